@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 #include "kalvex2/frame.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/kernel_set.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 using bench::Now;

@@ -29,7 +29,7 @@
 #include "bench_common.h"
 #include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 #ifdef KX_BENCH_SDL2
 #include <SDL.h>

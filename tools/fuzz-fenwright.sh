@@ -41,7 +41,7 @@ for m in asn1parse base64 bignum constant_time md oid pem pk pk_wrap pkparse pla
   [ -f "$o" ] || clang $flags -O2 -w -c "$mbedtls/library/$m.c" -o "$o"
   objects+=("$o")
 done
-common=("$root/src/installer/block.cpp" "$root/src/installer/payload.cpp" "$root/bench/fuzz/unpack_zlib.cpp"
+common=("$root/src/installer/block.cpp" "$root/src/installer/payload.cpp" "$root/fuzz/unpack_zlib.cpp"
         "$out/stored_key.cpp")
 
 # Seeds: a well-formed block and payloads (made with Python's zlib; the signatures are random bytes).
@@ -82,7 +82,7 @@ seed
 
 run() {
   local target=$1
-  clang++ -std=c++17 $flags -fsanitize=fuzzer "$root/bench/fuzz/fuzz_$target.cpp" "${common[@]}" "${objects[@]}" \
+  clang++ -std=c++17 $flags -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${common[@]}" "${objects[@]}" \
     -lz -o "$out/fuzz_$target"
   echo "fuzz-fenwright: $target, $runs runs"
   (cd "$out" && ./fuzz_$target -runs="$runs" -max_len=4096 -print_final_stats=1 "corpus-$target" \

@@ -1,7 +1,7 @@
 // What canvas creation and prototype choice need to know about DirectDraw: whether it can be used here and
 // whether a display mode set through it is in force.
 #include "surface/backend.h"
-#include "frame/frame.h"
+#include "library/library.h"
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 namespace kx {
 

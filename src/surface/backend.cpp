@@ -3,9 +3,9 @@
 // their own files.
 #include "backend.h"
 
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kernels/kernel_set.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/surface_size.h"
 
 using namespace kx;

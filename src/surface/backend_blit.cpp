@@ -11,7 +11,7 @@
 #include "kernels/kernel_set.h"
 #include "surface/blit_support.h"
 #include "surface/native_pixel.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

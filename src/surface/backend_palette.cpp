@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

@@ -12,7 +12,7 @@
 #include "kernels/kernel_set.h"
 #include "kernels/pixel_formats.h"
 #include "surface/blit_support.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/rotation.h"
 
 using namespace kx;

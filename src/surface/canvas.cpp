@@ -5,9 +5,9 @@
 
 #include "display/window_surface.h"
 
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kernels/kernel_set.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

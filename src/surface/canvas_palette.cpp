@@ -2,7 +2,7 @@
 // ERR_UNSUPPORTED; the queries forward to the backend, which answers 0 on such surfaces.
 #include "backend.h"
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

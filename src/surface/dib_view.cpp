@@ -4,7 +4,7 @@
 #include <limits.h>
 #include <string.h>
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/surface_size.h"
 
 namespace kx {

@@ -2,7 +2,7 @@
 // pixel memory is not cleared when it is allocated.
 #include "mem_surface.h"
 
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/surface_size.h"
 
 namespace kx {

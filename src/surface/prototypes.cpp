@@ -2,7 +2,7 @@
 // prototype's class and format matter; it has no pixels.
 #include "backend.h"
 #include "mem_surface.h"
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kernels/kernel_set.h"
 
 namespace kx {

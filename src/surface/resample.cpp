@@ -7,7 +7,7 @@
 
 #include "kernels/kernel_set.h"
 #include "kernels/pixel_formats.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 namespace kx {
 

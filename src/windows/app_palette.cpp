@@ -1,7 +1,7 @@
 // Changing an application's palette: the application, its prototype surface and, on palette displays, every one
 // of its windows follow.
 #include "records.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "kalvex2/canvas.h"
 #include "kalvex2/frame.h"
 #include "kalvex2/palette.h"

@@ -6,11 +6,11 @@
 #include "frame_window.h"
 #include "records.h"
 #include "core/alloc.h"
-#include "frame/frame.h"
+#include "library/library.h"
 #include "sound/app_sound.h"
 #include "surface/backend.h"
 #include "surface/mem_surface.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "kalvex2/palette.h"
 
 namespace kx {

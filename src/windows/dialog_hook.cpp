@@ -3,7 +3,7 @@
 // counted, so that nested installs and removals pair up.
 #include "records.h"
 
-#include "frame/frame.h"
+#include "library/library.h"
 
 namespace {
 

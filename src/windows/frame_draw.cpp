@@ -5,7 +5,7 @@
 
 #include "kalvex2/canvas.h"
 #include "kernels/palette_index.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/surface_size.h"
 
 using namespace kx;

@@ -3,7 +3,7 @@
 // releases the record when the window goes. Everything else is the system's MDI or plain default handling.
 #include "frame_window.h"
 #include "display/window_surface.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // and the small members hosts call on it (geometry, menu, device context, options). The window procedure is in
 // frame_proc.cpp, the cursors in frame_cursor.cpp, the display-mode holder in frame_display_mode.cpp.
 #include "frame_window.h"
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kalvex2/canvas.h"
 #include "kalvex2/palette.h"
 #include "surface/backend.h"

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "kalvex2/canvas.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 namespace ref {
 

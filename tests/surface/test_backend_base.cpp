@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kernels/kernel_set.h"
 #include "surface/backend.h"
 #include "surface/surface_size.h"

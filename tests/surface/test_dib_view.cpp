@@ -7,9 +7,9 @@
 
 #include "bitmap_bytes.h"
 #include "core/alloc.h"
-#include "frame/frame.h"
+#include "library/library.h"
 #include "surface/dib_view.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

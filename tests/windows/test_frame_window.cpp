@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "frame/frame.h"
+#include "library/library.h"
 #include "surface/backend.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "windows/frame_window.h"
 
 using namespace kx;

@@ -1,7 +1,7 @@
 // The built-in palettes: monochrome, the 16 VGA colours and the default 256-colour palette (twenty static system
 // colours at 0-9 and 246-255, refreshed from the system on palette displays, around 236 fixed colours marked
 // no-collapse).
-#include "frame/frame.h"
+#include "library/library.h"
 
 namespace kx {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/alloc.h"
-#include "frame/frame.h"
+#include "library/library.h"
 #include "surface/backend.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 using namespace kx;
 

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "kalvex2/streams.h"
-#include "surface/palette.h"
+#include "palette/palette.h"
 #include "surface/surface_size.h"
 
 using namespace kx;

@@ -1,12 +1,12 @@
 // Palettes for the system: arranging a palette around the twenty static colours of a 256-colour palette display,
 // the default palette's GDI handle, and the palettes of the display modes.
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "frame/frame.h"
+#include "library/library.h"
 #include "kalvex2/application.h"
 
 namespace kx {

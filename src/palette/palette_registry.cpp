@@ -6,12 +6,12 @@
 // thread, so the array of records is guarded by a small lock of its own. It is not the library lock: DllMain
 // holds the loader lock when it gets here, and a host thread inside InitLibrary may hold the library lock while
 // it loads a system library, which waits for the loader lock.
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 #include <string.h>
 
 #include "core/alloc.h"
-#include "frame/frame.h"
+#include "library/library.h"
 
 namespace kx {
 namespace {

@@ -1,6 +1,6 @@
 // The per-thread list of application objects, kept in a thread-local slot. The thread that loads the library gets
 // no list at attach; the application-object factory makes one when it first needs it.
-#include "frame.h"
+#include "library.h"
 #include "core/alloc.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 // The library's entry point and its reference-counted initialisation. The static objects (statics.cpp) exist
 // before DllMain runs and go away after its process detach.
-#include "frame.h"
+#include "library.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // Colour to index: the nearest-colour search, its 15-bit inverse cache, index maps between palettes, and the small
 // accessors of a shared palette (GDI handle, entry copies).
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 #include <limits.h>
 #include <string.h>

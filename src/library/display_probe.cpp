@@ -1,6 +1,6 @@
 // The display probe run once at load: which colour format the screen has, and on palette displays which colours
 // the system reserves. Also the processor feature word.
-#include "frame.h"
+#include "library.h"
 
 #include <cpuid.h>
 

@@ -1,6 +1,6 @@
 // The system colour table that the library exports as data: colours 0 to 28 as the display shows them, loaded on
 // the first query. Process-wide and unlocked: every writer stores the same values.
-#include "surface/palette.h"
+#include "palette/palette.h"
 
 extern "C" {
 COLORREF kx_system_colours[29] = {};

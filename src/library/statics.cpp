@@ -1,7 +1,7 @@
 // The library's static objects, in the one order that every part relies on: the lock first, then the empty
 // backend that every canvas points at, then the prototype canvases. C++ builds members in declaration order before
 // DllMain runs and destroys them in reverse after its process detach.
-#include "frame.h"
+#include "library.h"
 #include "surface/backend.h"
 #include "display/window_surface.h"
 

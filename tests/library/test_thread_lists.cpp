@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame.h"
+#include "library/library.h"
 
 using namespace kx;
 
