@@ -14,6 +14,8 @@ cSurfaceBackend::cSurfaceBackend()
 {
     d = SurfaceDesc{};
     d.flags |= g_process.cpuFeatures & 0xFF;
+    // Until it has a pixel format, the surface's kernels are the ones that touch nothing.
+    d.kernels = NullKernels();
 }
 
 void kx::ForgetAlphaPlane(SurfaceDesc& d)
@@ -49,7 +51,7 @@ void cSurfaceBackend::SetDepth(int depth)
     d.depth = depth;
     d.formatIndex = FormatIndexOfDepth(depth);
     d.bytesPerPixel = (depth + 7) / 8;
-    d.kernels = StandardKernels(d.formatIndex);
+    d.kernels = depth > 0 ? StandardKernels(d.formatIndex) : NullKernels();
 }
 
 int cSurfaceBackend::InitFormat(int depth)

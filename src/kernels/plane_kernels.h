@@ -1,0 +1,98 @@
+// The plane kernels: the per-pixel loops of the backend base class's whole-surface and between-surface operations
+// other than the blits (quarter turns and turns by any angle, moves inside a surface, mirrors of rows and of row
+// order, row copies of the alpha plane, the content scan behind the blank test and the content rectangle, and the
+// resampling filter's line). One table per pixel format, one for alpha planes and one that does nothing; the
+// tables are listed beside the standard kernel sets in kernel_set.cpp.
+//
+// Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
+// rectangle lies inside its plane, w >= 1 and h >= 1, and nothing outside it is read or written. A plane is a
+// block of rows: rowZero and rowStep of the pixels, or alphaRowZero and alphaRowStep of the alpha plane.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct SurfaceDesc;
+
+namespace kx {
+
+// Which source samples make destination sample j of a resampled line: `count[j]` consecutive ones from
+// `first[j]`, with the 16.16 weights at weights + j * capacity (their sum at most 65536).
+struct ContributionTable {
+    int size;
+    int capacity;
+    const int* first;
+    const int* count;
+    const int32_t* weights;
+};
+
+// How a resampled line tells transparent samples: by a zero alpha byte when alpha is set, else by the 24-bit key.
+struct TransparencyRule {
+    uint8_t key[3];          // blue, green, red, as the line's pixels hold them
+    const uint8_t* alpha;    // alpha of source sample k at alpha[k * alphaStep]
+    ptrdiff_t alphaStep;
+};
+
+// Above this much transparent weight (of 65536) a resampled sample comes out as exactly the key.
+enum { TRANSPARENT_WEIGHT_LIMIT = 0xAFFF };
+
+// A turn by any angle of a srcW x srcH plane onto a dstW x dstH one. Destination pixel (X, Y) samples the source
+// at u = srcW/2 + (X - dstW/2) cos - (Y - dstH/2) sin, v = srcH/2 + (X - dstW/2) sin + (Y - dstH/2) cos.
+struct RotateSampling {
+    double cosA, sinA;
+    int srcW, srcH, dstW, dstH;
+    int quality;     // 0 nearest, otherwise bilinear
+    uint32_t fill;   // native value (alpha byte) written where the source has no pixel
+    int keepFill;    // pixels of the fill colour are not blended with their neighbours
+};
+
+// Clockwise, source pixel (x, y) of the w x h source lands on (h - 1 - y, x) of the h x w destination; otherwise
+// on (y, w - 1 - x).
+using QuarterTurnKernelFn = void (*)(uint8_t* dstRowZero, ptrdiff_t dstStep, const uint8_t* srcRowZero,
+                                     ptrdiff_t srcStep, int w, int h, int clockwise);
+// The whole destination plane is written; 8-bit surfaces need both palettes.
+using RotateKernelFn = void (*)(SurfaceDesc* dst, const SurfaceDesc* src, const RotateSampling* sampling);
+// (sx, sy, w, h) to (dx, dy) inside one plane; the rectangles may overlap, and nothing is read after it was
+// overwritten.
+using MoveKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int sx, int sy, int dx, int dy, int w, int h);
+// Row i of the rectangle trades places with row h - 1 - i (FlipRows), or pixel i of every row with pixel w - 1 - i
+// (MirrorRows).
+using RectKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h);
+// (sx, sy, w, h) of one plane to (dx, dy) of another; the two do not overlap.
+using CopyRowsKernelFn = void (*)(uint8_t* dstRowZero, ptrdiff_t dstStep, int dx, int dy, const uint8_t* srcRowZero,
+                                  ptrdiff_t srcStep, int sx, int sy, int w, int h);
+// Which pixels of (x, y, w, h) count as content: pixels other than the surface's transparent native value (the
+// whole pixel, a 32-bit pixel's fourth byte included), or alpha bytes other than zero. Returns 1 and the bounds
+// {left, top, right, bottom} (right and bottom exclusive) of what counts, 0 when nothing does, -1 when the table
+// cannot tell. stopAtFirst: return at the first pixel that counts, with bounds of that pixel alone.
+using FindContentKernelFn = int (*)(const SurfaceDesc* d, int x, int y, int w, int h, int stopAtFirst, int* bounds);
+// Destination sample j (at dst + j * dstStep) from the source samples (at src + k * srcStep) of the table's entry
+// j, channel by channel. With a rule, transparent samples lend their weight to a neighbour's colour and count
+// towards the transparent weight.
+using ResampleLineKernelFn = void (*)(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep,
+                                      const ContributionTable* table, const TransparencyRule* rule);
+
+// The 8 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
+// 24-bit copies and alpha planes only), it holds the null table's routine.
+struct PlaneKernelSet {
+    QuarterTurnKernelFn quarterTurn;    // 0 QuarterTurn
+    RotateKernelFn rotate;              // 1 Rotate
+    MoveKernelFn move;                  // 2 Move
+    RectKernelFn flipRows;              // 3 FlipRows
+    RectKernelFn mirrorRows;            // 4 MirrorRows
+    CopyRowsKernelFn copyRows;          // 5 CopyRows
+    FindContentKernelFn findContent;    // 6 FindContent
+    ResampleLineKernelFn resampleLine;  // 7 ResampleLine
+};
+static_assert(sizeof(PlaneKernelSet) == 8 * sizeof(void*));
+
+// The table of a format index's pixels, or the null table for an index outside 0..4.
+const PlaneKernelSet* PlaneKernels(int formatIndex);
+// The table of a surface's pixels: the null table when it has no pixel format (depth 0).
+const PlaneKernelSet* PixelPlaneKernels(const SurfaceDesc* d);
+// The table of alpha planes (one byte a pixel, content where the byte is not zero).
+const PlaneKernelSet* AlphaPlaneKernels();
+// Every slot does nothing: no read, no write, FindContent answers -1.
+const PlaneKernelSet* NullPlaneKernels();
+
+}  // namespace kx
