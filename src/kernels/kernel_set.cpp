@@ -110,6 +110,7 @@ constexpr PlaneKernelSet PixelPlaneSet()
         CopyRowsKernel<F::kBytes>,                       // 5 CopyRows
         FindContentKernel<F>,                            // 6 FindContent
         F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7 ResampleLine
+        FindOverlapKernel<F>,                            // 8 FindOverlap
     };
 }
 
@@ -128,6 +129,7 @@ const PlaneKernelSet kAlphaPlane{
     CopyRowsKernel<1>,         // 5 CopyRows
     FindAlphaContentKernel,    // 6 FindContent
     ResampleLineKernel<1>,     // 7 ResampleLine
+    NullFindOverlap,           // 8 FindOverlap (collisions compare pixels, never alpha)
 };
 
 const PlaneKernelSet kNullPlane{
@@ -139,6 +141,7 @@ const PlaneKernelSet kNullPlane{
     NullCopyRows,      // 5 CopyRows
     NullFindContent,   // 6 FindContent
     NullResampleLine,  // 7 ResampleLine
+    NullFindOverlap,   // 8 FindOverlap
 };
 
 const PlaneKernelSet* const kPlaneKernelSets[] = {&kPlane8, &kPlane15, &kPlane16, &kPlane24, &kPlane32};

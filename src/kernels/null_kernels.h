@@ -1,5 +1,5 @@
 // The null tables' routines: what a surface without pixels (the empty backend, a device-only surface) calls in
-// every slot. Each one touches nothing; those that answer say "nothing" (GetPixel 0, FindContent -1), so that a
+// every slot. Each one touches nothing; those that answer say "nothing" (GetPixel 0, FindContent and FindOverlap -1), so that a
 // caller that forgot a check gets a quiet failure, never a jump through a null pointer.
 #pragma once
 
@@ -25,6 +25,7 @@ inline void NullMove(uint8_t*, ptrdiff_t, int, int, int, int, int, int) {}
 inline void NullRect(uint8_t*, ptrdiff_t, int, int, int, int) {}
 inline void NullCopyRows(uint8_t*, ptrdiff_t, int, int, const uint8_t*, ptrdiff_t, int, int, int, int) {}
 inline int NullFindContent(const SurfaceDesc*, int, int, int, int, int, int*) { return -1; }
+inline int NullFindOverlap(const SurfaceDesc*, int, int, const SurfaceDesc*, int, int, int, int) { return -1; }
 inline void NullResampleLine(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, const ContributionTable*,
                              const TransparencyRule*)
 {

@@ -1,7 +1,7 @@
 // The plane kernels: the per-pixel loops of the backend base class's whole-surface and between-surface operations
 // other than the blits (quarter turns and turns by any angle, moves inside a surface, mirrors of rows and of row
-// order, row copies of the alpha plane, the content scan behind the blank test and the content rectangle, and the
-// resampling filter's line). One table per pixel format, one for alpha planes and one that does nothing; the
+// order, row copies of the alpha plane, the content scans behind the blank test, the content rectangle and the
+// collision test, and the resampling filter's line). One table per pixel format, one for alpha planes and one that does nothing; the
 // tables are listed beside the standard kernel sets in kernel_set.cpp.
 //
 // Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
@@ -66,13 +66,18 @@ using CopyRowsKernelFn = void (*)(uint8_t* dstRowZero, ptrdiff_t dstStep, int dx
 // {left, top, right, bottom} (right and bottom exclusive) of what counts, 0 when nothing does, -1 when the table
 // cannot tell. stopAtFirst: return at the first pixel that counts, with bounds of that pixel alone.
 using FindContentKernelFn = int (*)(const SurfaceDesc* d, int x, int y, int w, int h, int stopAtFirst, int* bounds);
+// Whether some pixel is content in both surfaces at once: (ax + i, ay + j) of a and (bx + i, by + j) of b, each
+// against its own transparent native value (alpha planes play no part). 1 at the first such pair, 0 when there is
+// none, -1 when the table cannot tell. Both surfaces have the table's pixel size.
+using FindOverlapKernelFn = int (*)(const SurfaceDesc* a, int ax, int ay, const SurfaceDesc* b, int bx, int by, int w,
+                                    int h);
 // Destination sample j (at dst + j * dstStep) from the source samples (at src + k * srcStep) of the table's entry
 // j, channel by channel. With a rule, transparent samples lend their weight to a neighbour's colour and count
 // towards the transparent weight.
 using ResampleLineKernelFn = void (*)(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep,
                                       const ContributionTable* table, const TransparencyRule* rule);
 
-// The 8 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
+// The 9 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
 // 24-bit copies and alpha planes only), it holds the null table's routine.
 struct PlaneKernelSet {
     QuarterTurnKernelFn quarterTurn;    // 0 QuarterTurn
@@ -83,8 +88,9 @@ struct PlaneKernelSet {
     CopyRowsKernelFn copyRows;          // 5 CopyRows
     FindContentKernelFn findContent;    // 6 FindContent
     ResampleLineKernelFn resampleLine;  // 7 ResampleLine
+    FindOverlapKernelFn findOverlap;    // 8 FindOverlap
 };
-static_assert(sizeof(PlaneKernelSet) == 8 * sizeof(void*));
+static_assert(sizeof(PlaneKernelSet) == 9 * sizeof(void*));
 
 // The table of a format index's pixels, or the null table for an index outside 0..4.
 const PlaneKernelSet* PlaneKernels(int formatIndex);

@@ -1,5 +1,5 @@
 // The plane kernels that only move bytes (written once over the pixel size, so that 15 and 16 bits share theirs
-// and alpha planes take the one-byte member) and the content scan (written over the format traits). The tables in
+// and alpha planes take the one-byte member) and the content scans (written over the format traits). The tables in
 // kernel_set.cpp instantiate them; their contract is in plane_kernels.h.
 #pragma once
 
@@ -118,6 +118,22 @@ int FindContentKernel(const SurfaceDesc* d, int x, int y, int w, int h, int stop
     const uint32_t transparent = (uint32_t)d->transparentNative;
     return FindContentWalk<F::kBytes>(d->rowZero, d->rowStep, x, y, w, h, stopAtFirst, bounds,
                                       [&](const uint8_t* p) { return F::Load(p) != transparent; });
+}
+
+template <class F>
+int FindOverlapKernel(const SurfaceDesc* a, int ax, int ay, const SurfaceDesc* b, int bx, int by, int w, int h)
+{
+    ExpectRect<F>(a, ax, ay, w, h);
+    ExpectRect<F>(b, bx, by, w, h);
+    const uint32_t keyA = (uint32_t)a->transparentNative, keyB = (uint32_t)b->transparentNative;
+    for (int j = 0; j < h; j++) {
+        const uint8_t* pa = PixelAt(a, ax, ay + j, F::kBytes);
+        const uint8_t* pb = PixelAt(b, bx, by + j, F::kBytes);
+        for (int i = 0; i < w; i++, pa += F::kBytes, pb += F::kBytes)
+            if (F::Load(pa) != keyA && F::Load(pb) != keyB)
+                return 1;
+    }
+    return 0;
 }
 
 inline int FindAlphaContentKernel(const SurfaceDesc* d, int x, int y, int w, int h, int stopAtFirst, int* bounds)
