@@ -97,7 +97,7 @@ constexpr BlitKernelSet kNullSet{
 
 // --- plane kernels (plane_kernels.h) ---
 
-// Resampling runs on 24-bit copies of the pixels; the other formats never get that far.
+// Resampling runs on 24-bit copies of the pixels and index maps on 8-bit pixels; the other formats never get there.
 template <class F>
 constexpr PlaneKernelSet PixelPlaneSet()
 {
@@ -111,6 +111,7 @@ constexpr PlaneKernelSet PixelPlaneSet()
         FindContentKernel<F>,                            // 6 FindContent
         F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7 ResampleLine
         FindOverlapKernel<F>,                            // 8 FindOverlap
+        F::kIndexed ? RemapKernel : NullRemap,           // 9 Remap
     };
 }
 
@@ -130,6 +131,7 @@ const PlaneKernelSet kAlphaPlane{
     FindAlphaContentKernel,    // 6 FindContent
     ResampleLineKernel<1>,     // 7 ResampleLine
     NullFindOverlap,           // 8 FindOverlap (collisions compare pixels, never alpha)
+    NullRemap,                 // 9 Remap
 };
 
 const PlaneKernelSet kNullPlane{
@@ -142,6 +144,7 @@ const PlaneKernelSet kNullPlane{
     NullFindContent,   // 6 FindContent
     NullResampleLine,  // 7 ResampleLine
     NullFindOverlap,   // 8 FindOverlap
+    NullRemap,         // 9 Remap
 };
 
 const PlaneKernelSet* const kPlaneKernelSets[] = {&kPlane8, &kPlane15, &kPlane16, &kPlane24, &kPlane32};

@@ -26,6 +26,7 @@ inline void NullRect(uint8_t*, ptrdiff_t, int, int, int, int) {}
 inline void NullCopyRows(uint8_t*, ptrdiff_t, int, int, const uint8_t*, ptrdiff_t, int, int, int, int) {}
 inline int NullFindContent(const SurfaceDesc*, int, int, int, int, int, int*) { return -1; }
 inline int NullFindOverlap(const SurfaceDesc*, int, int, const SurfaceDesc*, int, int, int, int) { return -1; }
+inline void NullRemap(uint8_t*, ptrdiff_t, int, int, int, int, const uint8_t*) {}
 inline void NullResampleLine(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, const ContributionTable*,
                              const TransparencyRule*)
 {

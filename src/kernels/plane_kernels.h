@@ -1,7 +1,7 @@
 // The plane kernels: the per-pixel loops of the backend base class's whole-surface and between-surface operations
 // other than the blits (quarter turns and turns by any angle, moves inside a surface, mirrors of rows and of row
 // order, row copies of the alpha plane, the content scans behind the blank test, the content rectangle and the
-// collision test, and the resampling filter's line). One table per pixel format, one for alpha planes and one that does nothing; the
+// collision test, the resampling filter's line, and index maps). One table per pixel format, one for alpha planes and one that does nothing; the
 // tables are listed beside the standard kernel sets in kernel_set.cpp.
 //
 // Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
@@ -71,14 +71,16 @@ using FindContentKernelFn = int (*)(const SurfaceDesc* d, int x, int y, int w, i
 // none, -1 when the table cannot tell. Both surfaces have the table's pixel size.
 using FindOverlapKernelFn = int (*)(const SurfaceDesc* a, int ax, int ay, const SurfaceDesc* b, int bx, int by, int w,
                                     int h);
+// Every byte b of the rectangle becomes map[b]: palette indices moved onto another palette.
+using RemapKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h, const uint8_t* map);
 // Destination sample j (at dst + j * dstStep) from the source samples (at src + k * srcStep) of the table's entry
 // j, channel by channel. With a rule, transparent samples lend their weight to a neighbour's colour and count
 // towards the transparent weight.
 using ResampleLineKernelFn = void (*)(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep,
                                       const ContributionTable* table, const TransparencyRule* rule);
 
-// The 9 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
-// 24-bit copies and alpha planes only), it holds the null table's routine.
+// The 10 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
+// 24-bit copies and alpha planes only, index maps apply to 8-bit pixels), it holds the null table's routine.
 struct PlaneKernelSet {
     QuarterTurnKernelFn quarterTurn;    // 0 QuarterTurn
     RotateKernelFn rotate;              // 1 Rotate
@@ -89,8 +91,9 @@ struct PlaneKernelSet {
     FindContentKernelFn findContent;    // 6 FindContent
     ResampleLineKernelFn resampleLine;  // 7 ResampleLine
     FindOverlapKernelFn findOverlap;    // 8 FindOverlap
+    RemapKernelFn remap;                // 9 Remap
 };
-static_assert(sizeof(PlaneKernelSet) == 9 * sizeof(void*));
+static_assert(sizeof(PlaneKernelSet) == 10 * sizeof(void*));
 
 // The table of a format index's pixels, or the null table for an index outside 0..4.
 const PlaneKernelSet* PlaneKernels(int formatIndex);

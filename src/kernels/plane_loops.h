@@ -84,6 +84,16 @@ void CopyRowsKernel(uint8_t* dstRowZero, ptrdiff_t dstStep, int dx, int dy, cons
                srcRowZero + (ptrdiff_t)(sy + y) * srcStep + (ptrdiff_t)sx * Bytes, (size_t)w * Bytes);
 }
 
+inline void RemapKernel(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h, const uint8_t* map)
+{
+    KX_KERNEL_EXPECT(rowZero && map && w >= 1 && h >= 1);
+    for (int j = 0; j < h; j++) {
+        uint8_t* p = PlaneAt(rowZero, rowStep, x, y + j, 1);
+        for (int i = 0; i < w; i++)
+            p[i] = map[p[i]];
+    }
+}
+
 // One walk for both kinds of plane: Counts(p) says whether the pixel (or alpha byte) at p is content.
 template <int Bytes, class Counts>
 int FindContentWalk(const uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h, int stopAtFirst,

@@ -153,8 +153,8 @@ int cSurfaceBackend::GetPixel(int x, int y, COLORREF* colour)
 }
 
 // Slots whose generic behaviour belongs to the stretch, drawing, text, image and mask code (the blits and the
-// whole-surface analyses are in backend_blit.cpp, the solid fill in fill_rect.cpp). Until that code is in the
-// library they fail like the empty backend does.
+// whole-surface analyses are in backend_blit.cpp, backend_filter.cpp and backend_analyses.cpp, the solid fill in
+// fill_rect.cpp). Until that code is in the library they fail like the empty backend does.
 int cSurfaceBackend::BlitFromDevice(int, int, HDC, int, int, int, int, int, int, unsigned long) { return 0; }
 int cSurfaceBackend::StretchFromDevice(int, int, int, int, HDC, int, int, int, int, int, int, unsigned long)
 {

@@ -197,6 +197,10 @@ TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
         ContributionTable table{3, 1, first, count, weights};
         p->resampleLine(other.d.rowZero, 3, d->rowZero, 3, &table, nullptr);
         EXPECT_EQ(p->findOverlap(d, 0, 0, &other.d, 0, 0, 6, 4), -1);
+        uint8_t map[256];
+        for (int i = 0; i < 256; i++)
+            map[i] = (uint8_t)(255 - i);
+        p->remap(d->rowZero, d->rowStep, 0, 0, 24, 4, map);
     }
     EXPECT_EQ(s.mem, before.mem);
     EXPECT_EQ(s.alpha, before.alpha);
