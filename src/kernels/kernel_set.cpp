@@ -7,6 +7,7 @@
 #include "kalvex2/frame.h"
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
+#include "kernels/filter_kernels.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/null_kernels.h"
 #include "kernels/pixel_kernels.h"
@@ -112,6 +113,7 @@ constexpr PlaneKernelSet PixelPlaneSet()
         F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7 ResampleLine
         FindOverlapKernel<F>,                            // 8 FindOverlap
         F::kIndexed ? RemapKernel : NullRemap,           // 9 Remap
+        FilterKernel<F>,                                 // 10 Filter
     };
 }
 
@@ -132,6 +134,7 @@ const PlaneKernelSet kAlphaPlane{
     ResampleLineKernel<1>,     // 7 ResampleLine
     NullFindOverlap,           // 8 FindOverlap (collisions compare pixels, never alpha)
     NullRemap,                 // 9 Remap
+    NullFilter,                // 10 Filter
 };
 
 const PlaneKernelSet kNullPlane{
@@ -145,6 +148,7 @@ const PlaneKernelSet kNullPlane{
     NullResampleLine,  // 7 ResampleLine
     NullFindOverlap,   // 8 FindOverlap
     NullRemap,         // 9 Remap
+    NullFilter,        // 10 Filter
 };
 
 const PlaneKernelSet* const kPlaneKernelSets[] = {&kPlane8, &kPlane15, &kPlane16, &kPlane24, &kPlane32};

@@ -27,6 +27,7 @@ inline void NullCopyRows(uint8_t*, ptrdiff_t, int, int, const uint8_t*, ptrdiff_
 inline int NullFindContent(const SurfaceDesc*, int, int, int, int, int, int*) { return -1; }
 inline int NullFindOverlap(const SurfaceDesc*, int, int, const SurfaceDesc*, int, int, int, int) { return -1; }
 inline void NullRemap(uint8_t*, ptrdiff_t, int, int, int, int, const uint8_t*) {}
+inline void NullFilter(SurfaceDesc*, const SurfaceDesc*, const FilterWalk*, FilterFn, void*) {}
 inline void NullResampleLine(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, const ContributionTable*,
                              const TransparencyRule*)
 {

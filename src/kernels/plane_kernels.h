@@ -1,7 +1,7 @@
 // The plane kernels: the per-pixel loops of the backend base class's whole-surface and between-surface operations
 // other than the blits (quarter turns and turns by any angle, moves inside a surface, mirrors of rows and of row
 // order, row copies of the alpha plane, the content scans behind the blank test, the content rectangle and the
-// collision test, the resampling filter's line, and index maps). One table per pixel format, one for alpha planes and one that does nothing; the
+// collision test, the resampling filter's line, index maps and the neighbourhood filter's walk). One table per pixel format, one for alpha planes and one that does nothing; the
 // tables are listed beside the standard kernel sets in kernel_set.cpp.
 //
 // Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
@@ -12,7 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct SurfaceDesc;
+#include "kernels/kernel_set.h"
 
 namespace kx {
 
@@ -71,6 +71,25 @@ using FindContentKernelFn = int (*)(const SurfaceDesc* d, int x, int y, int w, i
 // none, -1 when the table cannot tell. Both surfaces have the table's pixel size.
 using FindOverlapKernelFn = int (*)(const SurfaceDesc* a, int ax, int ay, const SurfaceDesc* b, int bx, int by, int w,
                                     int h);
+// A neighbourhood filter's walk over two surfaces of one format. The walk covers (dx - marginX, dy - marginY) to
+// (dx + w + marginX, dy + h + marginY) of the destination; at every position the host function gets the
+// kernelW x kernelH blocks of destination and source colours whose (centreX, centreY) entry is that position, and
+// its answer is stored where the position lies inside dstClip. Both neighbourhoods come from snapshots of
+// areaW x areaH colours taken before the first store: destination positions off the surface take its nearest
+// pixel, source positions outside srcClip the source's transparent colour. The four buffers are the caller's.
+struct FilterWalk {
+    int dx, dy, sx, sy, w, h;
+    int kernelW, kernelH, centreX, centreY, marginX, marginY;
+    int areaW, areaH;  // w + kernelW + 2 marginX, h + kernelH + 2 marginY
+    int dstClip[4];    // left, top, right, bottom (right and bottom exclusive)
+    int srcClip[4];
+    COLORREF* savedDst;  // areaW x areaH
+    COLORREF* savedSrc;  // areaW x areaH
+    COLORREF* dstBlock;  // kernelW x kernelH
+    COLORREF* srcBlock;  // kernelW x kernelH
+};
+using FilterKernelFn = void (*)(SurfaceDesc* dst, const SurfaceDesc* src, const FilterWalk* walk, FilterFn fn,
+                                void* user);
 // Every byte b of the rectangle becomes map[b]: palette indices moved onto another palette.
 using RemapKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h, const uint8_t* map);
 // Destination sample j (at dst + j * dstStep) from the source samples (at src + k * srcStep) of the table's entry
@@ -79,8 +98,8 @@ using RemapKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y
 using ResampleLineKernelFn = void (*)(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep,
                                       const ContributionTable* table, const TransparencyRule* rule);
 
-// The 10 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
-// 24-bit copies and alpha planes only, index maps apply to 8-bit pixels), it holds the null table's routine.
+// The 11 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
+// 24-bit copies and alpha planes only, index maps apply to 8-bit pixels, alpha planes are not filtered), it holds the null table's routine.
 struct PlaneKernelSet {
     QuarterTurnKernelFn quarterTurn;    // 0 QuarterTurn
     RotateKernelFn rotate;              // 1 Rotate
@@ -92,8 +111,9 @@ struct PlaneKernelSet {
     ResampleLineKernelFn resampleLine;  // 7 ResampleLine
     FindOverlapKernelFn findOverlap;    // 8 FindOverlap
     RemapKernelFn remap;                // 9 Remap
+    FilterKernelFn filter;              // 10 Filter
 };
-static_assert(sizeof(PlaneKernelSet) == 10 * sizeof(void*));
+static_assert(sizeof(PlaneKernelSet) == 11 * sizeof(void*));
 
 // The table of a format index's pixels, or the null table for an index outside 0..4.
 const PlaneKernelSet* PlaneKernels(int formatIndex);

@@ -1,24 +1,16 @@
 // The backend base class's neighbourhood filter (a host's function over the 3 x 3 or larger block around every
-// pixel) and the edge smoothing that a blit asks for, built on it.
+// pixel) and the edge smoothing that a blit asks for, built on it. The walk itself is the plane kernels' Filter
+// slot; here the rectangle is clipped, the snapshots are sized and allocated, and the surfaces locked.
 #include "backend.h"
-
-#include <string.h>
 
 #include "kernels/ink_kernels.h"
 #include "kernels/kernel_set.h"
+#include "kernels/plane_kernels.h"
 #include "surface/blit_support.h"
-#include "palette/palette.h"
 
 using namespace kx;
 
 namespace {
-
-// The RGB colour of a pixel of a locked surface (8-bit: its palette entry).
-COLORREF ReadColour(const SurfaceDesc& s, int x, int y)
-{
-    unsigned long raw = s.kernels->getPixel(const_cast<SurfaceDesc*>(&s), x, y);
-    return s.depth == 8 ? PaletteEntryColour(s.palette, (int)raw) : (COLORREF)raw;
-}
 
 // Mean of the 3 x 3 block, weights 1 2 1 / 2 12 2 / 1 2 1 (total 24) per channel, truncating; a neighbour whose
 // source pixel is the key colour lends the centre's colour instead of its own.
@@ -113,39 +105,15 @@ int cSurfaceBackend::ApplyFilter(cSurfaceBackend* dst, int dx, int dy, int sx, i
     COLORREF* savedSrc = savedDst + area;
     COLORREF* dstBlock = savedSrc + area;
     COLORREF* srcBlock = dstBlock + block;
+    const SurfaceDesc& dd = dst->d;
+    FilterWalk walk{r.dx, r.dy, r.sx, r.sy, r.w, r.h, kernelWidth, kernelHeight, centreX, centreY, marginX, marginY,
+                    (int)areaW, (int)areaH, {dd.clipLeft, dd.clipTop, dd.clipRight, dd.clipBottom},
+                    {d.clipLeft, d.clipTop, d.clipRight, d.clipBottom}, savedDst, savedSrc, dstBlock, srcBlock};
     int result = 0;
     {
         LockedPair locks(this, dst);
         if (locks) {
-            const SurfaceDesc& dd = dst->d;
-            int dstLeft = r.dx - centreX - marginX, dstTop = r.dy - centreY - marginY;
-            int srcLeft = r.sx - centreX - marginX, srcTop = r.sy - centreY - marginY;
-            for (int j = 0; j < (int)areaH; j++) {
-                int py = dstTop + j, qy = srcTop + j;
-                py = py < 0 ? 0 : py >= dd.height ? dd.height - 1 : py;
-                for (int i = 0; i < (int)areaW; i++) {
-                    int px = dstLeft + i, qx = srcLeft + i;
-                    px = px < 0 ? 0 : px >= dd.width ? dd.width - 1 : px;
-                    savedDst[(size_t)j * areaW + i] = ReadColour(dd, px, py);
-                    bool inside = qx >= d.clipLeft && qx < d.clipRight && qy >= d.clipTop && qy < d.clipBottom;
-                    savedSrc[(size_t)j * areaW + i] = inside ? ReadColour(d, qx, qy) : d.transparentColour;
-                }
-            }
-            int walkW = r.w + 2 * marginX, walkH = r.h + 2 * marginY;
-            for (int j = 0; j < walkH; j++) {
-                int y = r.dy - marginY + j;
-                for (int i = 0; i < walkW; i++) {
-                    int x = r.dx - marginX + i;
-                    for (int ky = 0; ky < kernelHeight; ky++) {
-                        size_t from = (size_t)(j + ky) * areaW + i;
-                        memcpy(dstBlock + (size_t)ky * kernelWidth, savedDst + from, kernelWidth * sizeof(COLORREF));
-                        memcpy(srcBlock + (size_t)ky * kernelWidth, savedSrc + from, kernelWidth * sizeof(COLORREF));
-                    }
-                    COLORREF colour = callback(dstBlock, srcBlock, user);
-                    if (x >= dd.clipLeft && x < dd.clipRight && y >= dd.clipTop && y < dd.clipBottom)
-                        dd.kernels->setPixel(&dst->d, x, y, colour);
-                }
-            }
+            PixelPlaneKernels(&d)->filter(&dst->d, &d, &walk, callback, user);
             result = 1;
         }
     }

@@ -145,6 +145,8 @@ TEST(KernelTables, FormatIndexOfEveryDepth)
         EXPECT_EQ(FormatIndexOfDepth(kDepthOfFormat[f]), f);
 }
 
+COLORREF KX_CDECL Brighten(COLORREF*, COLORREF*, void*) { return 0xFFFFFF; }
+
 // The null tables: every slot of a surface without pixels can be called with arguments that would make a real
 // kernel write, and nothing changes - not the pixels, not the alpha plane, not the bounds it was handed.
 TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
@@ -201,6 +203,10 @@ TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
         for (int i = 0; i < 256; i++)
             map[i] = (uint8_t)(255 - i);
         p->remap(d->rowZero, d->rowStep, 0, 0, 24, 4, map);
+        COLORREF snapshot[2 * 7 * 5 + 2], *blocks = snapshot + 70;
+        FilterWalk walk{0, 0, 0, 0, 4, 2, 1, 1, 0, 0, 1, 1, 7, 5, {0, 0, 6, 4}, {0, 0, 6, 4},
+                        snapshot, snapshot + 35, blocks, blocks + 1};
+        p->filter(d, &other.d, &walk, Brighten, nullptr);
     }
     EXPECT_EQ(s.mem, before.mem);
     EXPECT_EQ(s.alpha, before.alpha);
