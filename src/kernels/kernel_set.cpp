@@ -13,6 +13,7 @@
 #include "kernels/pixel_kernels.h"
 #include "kernels/plane_loops.h"
 #include "kernels/resample_kernels.h"
+#include "kernels/row_helpers.h"
 #include "kernels/rotate_kernels.h"
 
 static_assert(kx::KERNEL_CPU_MMX == (unsigned long)CPU_MMX && kx::KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
@@ -78,7 +79,7 @@ const BlitKernelSet kCompressedSource16 = CompressedSourceSet();
 const BlitKernelSet kCompressedSource24 = CompressedSourceSet();
 const BlitKernelSet kCompressedSource32 = CompressedSourceSet();
 
-// Slots 12 and 13 too: a surface without pixels has nothing to compress.
+// Every slot filled, 12 and 13 included: a surface without pixels has nothing to compress either.
 constexpr BlitKernelSet kNullSet{
     NullSetPixel,       // 0  SetPixel
     NullGetPixel,       // 1  GetPixel
@@ -103,17 +104,19 @@ template <class F>
 constexpr PlaneKernelSet PixelPlaneSet()
 {
     return PlaneKernelSet{
-        QuarterTurnKernel<F::kBytes>,                    // 0 QuarterTurn
-        RotateKernel<F>,                                 // 1 Rotate
-        MoveKernel<F::kBytes>,                           // 2 Move
-        FlipRowsKernel<F::kBytes>,                       // 3 FlipRows
-        MirrorRowsPlaneKernel<F::kBytes>,                // 4 MirrorRows
-        CopyRowsKernel<F::kBytes>,                       // 5 CopyRows
-        FindContentKernel<F>,                            // 6 FindContent
-        F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7 ResampleLine
-        FindOverlapKernel<F>,                            // 8 FindOverlap
-        F::kIndexed ? RemapKernel : NullRemap,           // 9 Remap
-        FilterKernel<F>,                                 // 10 Filter
+        QuarterTurnKernel<F::kBytes>,                                // 0  QuarterTurn
+        RotateKernel<F>,                                             // 1  Rotate
+        MoveKernel<F::kBytes>,                                       // 2  Move
+        FlipRowsKernel<F::kBytes>,                                   // 3  FlipRows
+        MirrorRowsPlaneKernel<F::kBytes>,                            // 4  MirrorRows
+        CopyRowsKernel<F::kBytes>,                                   // 5  CopyRows
+        FindContentKernel<F>,                                        // 6  FindContent
+        F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7  ResampleLine
+        FindOverlapKernel<F>,                                        // 8  FindOverlap
+        F::kIndexed ? RemapKernel : NullRemap,                       // 9  Remap
+        FilterKernel<F>,                                             // 10 Filter
+        StretchRowKernel<F::kBytes>,                                 // 11 StretchRow
+        StretchRowClippedKernel<F::kBytes>,                          // 12 StretchRowClipped
     };
 }
 
@@ -124,31 +127,35 @@ const PlaneKernelSet kPlane24 = PixelPlaneSet<Format24>();
 const PlaneKernelSet kPlane32 = PixelPlaneSet<Format32>();
 
 const PlaneKernelSet kAlphaPlane{
-    QuarterTurnKernel<1>,      // 0 QuarterTurn
-    RotateAlphaKernel,         // 1 Rotate
-    MoveKernel<1>,             // 2 Move
-    FlipRowsKernel<1>,         // 3 FlipRows
-    MirrorRowsPlaneKernel<1>,  // 4 MirrorRows
-    CopyRowsKernel<1>,         // 5 CopyRows
-    FindAlphaContentKernel,    // 6 FindContent
-    ResampleLineKernel<1>,     // 7 ResampleLine
-    NullFindOverlap,           // 8 FindOverlap (collisions compare pixels, never alpha)
-    NullRemap,                 // 9 Remap
-    NullFilter,                // 10 Filter
+    QuarterTurnKernel<1>,        // 0  QuarterTurn
+    RotateAlphaKernel,           // 1  Rotate
+    MoveKernel<1>,               // 2  Move
+    FlipRowsKernel<1>,           // 3  FlipRows
+    MirrorRowsPlaneKernel<1>,    // 4  MirrorRows
+    CopyRowsKernel<1>,           // 5  CopyRows
+    FindAlphaContentKernel,      // 6  FindContent
+    ResampleLineKernel<1>,       // 7  ResampleLine
+    NullFindOverlap,             // 8  FindOverlap (collisions compare pixels, never alpha)
+    NullRemap,                   // 9  Remap
+    NullFilter,                  // 10 Filter
+    StretchRowKernel<1>,         // 11 StretchRow
+    StretchRowClippedKernel<1>,  // 12 StretchRowClipped
 };
 
 const PlaneKernelSet kNullPlane{
-    NullQuarterTurn,   // 0 QuarterTurn
-    NullRotate,        // 1 Rotate
-    NullMove,          // 2 Move
-    NullRect,          // 3 FlipRows
-    NullRect,          // 4 MirrorRows
-    NullCopyRows,      // 5 CopyRows
-    NullFindContent,   // 6 FindContent
-    NullResampleLine,  // 7 ResampleLine
-    NullFindOverlap,   // 8 FindOverlap
-    NullRemap,         // 9 Remap
-    NullFilter,        // 10 Filter
+    NullQuarterTurn,        // 0  QuarterTurn
+    NullRotate,             // 1  Rotate
+    NullMove,               // 2  Move
+    NullRect,               // 3  FlipRows
+    NullRect,               // 4  MirrorRows
+    NullCopyRows,           // 5  CopyRows
+    NullFindContent,        // 6  FindContent
+    NullResampleLine,       // 7  ResampleLine
+    NullFindOverlap,        // 8  FindOverlap
+    NullRemap,              // 9  Remap
+    NullFilter,             // 10 Filter
+    NullStretchRow,         // 11 StretchRow
+    NullStretchRowClipped,  // 12 StretchRowClipped
 };
 
 const PlaneKernelSet* const kPlaneKernelSets[] = {&kPlane8, &kPlane15, &kPlane16, &kPlane24, &kPlane32};
@@ -160,8 +167,6 @@ const BlitKernelSet* const kStandardKernelSets[FORMAT_COUNT] = {&kStandard8, &kS
                                                                 &kStandard24, &kStandard32};
 const BlitKernelSet* const kCompressedSourceKernelSets[FORMAT_COUNT] = {
     &kCompressedSource8, &kCompressedSource15, &kCompressedSource16, &kCompressedSource24, &kCompressedSource32};
-
-static_assert(sizeof(kStandardKernelSets) / sizeof(kStandardKernelSets[0]) == FORMAT_COUNT);
 
 const BlitKernelSet* StandardKernels(int formatIndex)
 {

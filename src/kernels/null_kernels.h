@@ -1,6 +1,7 @@
-// The null tables' routines: what a surface without pixels (the empty backend, a device-only surface) calls in
-// every slot. Each one touches nothing; those that answer say "nothing" (GetPixel 0, FindContent and FindOverlap -1), so that a
-// caller that forgot a check gets a quiet failure, never a jump through a null pointer.
+// The null tables' routines: what a surface without pixels (the empty backend, any backend before it has a pixel
+// format) calls in every slot. Each one touches nothing; those that answer say "nothing" (GetPixel 0, FindContent
+// and FindOverlap -1), so that a caller that forgot a check gets a quiet failure, never a jump through a null
+// pointer.
 #pragma once
 
 #include "kernels/kernel_set.h"
@@ -28,6 +29,8 @@ inline int NullFindContent(const SurfaceDesc*, int, int, int, int, int, int*) { 
 inline int NullFindOverlap(const SurfaceDesc*, int, int, const SurfaceDesc*, int, int, int, int) { return -1; }
 inline void NullRemap(uint8_t*, ptrdiff_t, int, int, int, int, const uint8_t*) {}
 inline void NullFilter(SurfaceDesc*, const SurfaceDesc*, const FilterWalk*, FilterFn, void*) {}
+inline void NullStretchRow(const uint8_t*, uint8_t*, int, int, uint32_t) {}
+inline void NullStretchRowClipped(const uint8_t*, uint8_t*, int, int, uint32_t, int, int, int) {}
 inline void NullResampleLine(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, const ContributionTable*,
                              const TransparencyRule*)
 {

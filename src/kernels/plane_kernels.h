@@ -1,8 +1,8 @@
-// The plane kernels: the per-pixel loops of the backend base class's whole-surface and between-surface operations
-// other than the blits (quarter turns and turns by any angle, moves inside a surface, mirrors of rows and of row
-// order, row copies of the alpha plane, the content scans behind the blank test, the content rectangle and the
-// collision test, the resampling filter's line, index maps and the neighbourhood filter's walk). One table per pixel format, one for alpha planes and one that does nothing; the
-// tables are listed beside the standard kernel sets in kernel_set.cpp.
+// The plane kernels: the per-pixel loops of the backend base class's operations other than the blits - quarter
+// turns and turns by any angle, moves inside a surface, mirrors of rows and of row order, row copies of alpha
+// planes, the content scans behind the blank test, the content rectangle and the collision test, the resampling
+// filter's line, the nearest stretch's rows, index maps, and the neighbourhood filter's walk. One table per pixel format, one for alpha planes
+// and one that does nothing; the tables are listed beside the standard kernel sets in kernel_set.cpp.
 //
 // Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
 // rectangle lies inside its plane, w >= 1 and h >= 1, and nothing outside it is read or written. A plane is a
@@ -90,6 +90,16 @@ struct FilterWalk {
 };
 using FilterKernelFn = void (*)(SurfaceDesc* dst, const SurfaceDesc* src, const FilterWalk* walk, FilterFn fn,
                                 void* user);
+// Writes m destination pixels from n source pixels (n, m >= 1). step is the 16.16 number of destination pixels
+// per source pixel, StretchStep(n, m). Enlarging (step >= 1.0) repeats each source pixel as often as the
+// accumulated step says; shrinking writes the first pixel of each group of source pixels that one destination
+// pixel covers. Either way a row that came out short gets one more pixel, taken inside the source row: nothing
+// past source pixel n - 1 is read, and nothing past destination pixel m - 1 is written.
+using StretchRowKernelFn = void (*)(const uint8_t* src, uint8_t* dst, int n, int m, uint32_t step);
+// The same walk with dst at destination column x: only columns in [clipLeft, clipRight) are written, at
+// dst + (column - x) pixels, and the walk ends as soon as the column reaches clipRight.
+using StretchRowClippedKernelFn = void (*)(const uint8_t* src, uint8_t* dst, int n, int m, uint32_t step, int x,
+                                           int clipLeft, int clipRight);
 // Every byte b of the rectangle becomes map[b]: palette indices moved onto another palette.
 using RemapKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y, int w, int h, const uint8_t* map);
 // Destination sample j (at dst + j * dstStep) from the source samples (at src + k * srcStep) of the table's entry
@@ -98,22 +108,25 @@ using RemapKernelFn = void (*)(uint8_t* rowZero, ptrdiff_t rowStep, int x, int y
 using ResampleLineKernelFn = void (*)(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep,
                                       const ContributionTable* table, const TransparencyRule* rule);
 
-// The 11 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
-// 24-bit copies and alpha planes only, index maps apply to 8-bit pixels, alpha planes are not filtered), it holds the null table's routine.
+// The 13 slots. Every table has every slot filled; where a slot has no meaning for a plane (resampling is done on
+// 24-bit copies and alpha planes only, index maps apply to 8-bit pixels, alpha planes are neither filtered nor
+// tested for collisions), it holds the null table's routine.
 struct PlaneKernelSet {
-    QuarterTurnKernelFn quarterTurn;    // 0 QuarterTurn
-    RotateKernelFn rotate;              // 1 Rotate
-    MoveKernelFn move;                  // 2 Move
-    RectKernelFn flipRows;              // 3 FlipRows
-    RectKernelFn mirrorRows;            // 4 MirrorRows
-    CopyRowsKernelFn copyRows;          // 5 CopyRows
-    FindContentKernelFn findContent;    // 6 FindContent
-    ResampleLineKernelFn resampleLine;  // 7 ResampleLine
-    FindOverlapKernelFn findOverlap;    // 8 FindOverlap
-    RemapKernelFn remap;                // 9 Remap
-    FilterKernelFn filter;              // 10 Filter
+    QuarterTurnKernelFn quarterTurn;              // 0  QuarterTurn
+    RotateKernelFn rotate;                        // 1  Rotate
+    MoveKernelFn move;                            // 2  Move
+    RectKernelFn flipRows;                        // 3  FlipRows
+    RectKernelFn mirrorRows;                      // 4  MirrorRows
+    CopyRowsKernelFn copyRows;                    // 5  CopyRows
+    FindContentKernelFn findContent;              // 6  FindContent
+    ResampleLineKernelFn resampleLine;            // 7  ResampleLine
+    FindOverlapKernelFn findOverlap;              // 8  FindOverlap
+    RemapKernelFn remap;                          // 9  Remap
+    FilterKernelFn filter;                        // 10 Filter
+    StretchRowKernelFn stretchRow;                // 11 StretchRow
+    StretchRowClippedKernelFn stretchRowClipped;  // 12 StretchRowClipped
 };
-static_assert(sizeof(PlaneKernelSet) == 11 * sizeof(void*));
+static_assert(sizeof(PlaneKernelSet) == 13 * sizeof(void*));
 
 // The table of a format index's pixels, or the null table for an index outside 0..4.
 const PlaneKernelSet* PlaneKernels(int formatIndex);
@@ -121,7 +134,7 @@ const PlaneKernelSet* PlaneKernels(int formatIndex);
 const PlaneKernelSet* PixelPlaneKernels(const SurfaceDesc* d);
 // The table of alpha planes (one byte a pixel, content where the byte is not zero).
 const PlaneKernelSet* AlphaPlaneKernels();
-// Every slot does nothing: no read, no write, FindContent answers -1.
+// Every slot does nothing: no read, no write; FindContent and FindOverlap answer -1.
 const PlaneKernelSet* NullPlaneKernels();
 
 }  // namespace kx

@@ -207,6 +207,8 @@ TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
         FilterWalk walk{0, 0, 0, 0, 4, 2, 1, 1, 0, 0, 1, 1, 7, 5, {0, 0, 6, 4}, {0, 0, 6, 4},
                         snapshot, snapshot + 35, blocks, blocks + 1};
         p->filter(d, &other.d, &walk, Brighten, nullptr);
+        p->stretchRow(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6);
+        p->stretchRowClipped(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6, 0, 0, 4);
     }
     EXPECT_EQ(s.mem, before.mem);
     EXPECT_EQ(s.alpha, before.alpha);
