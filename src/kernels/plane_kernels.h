@@ -1,8 +1,9 @@
 // The plane kernels: the per-pixel loops of the backend base class's operations other than the blits - quarter
 // turns and turns by any angle, moves inside a surface, mirrors of rows and of row order, row copies of alpha
 // planes, the content scans behind the blank test, the content rectangle and the collision test, the resampling
-// filter's line, the nearest stretch's rows, index maps, and the neighbourhood filter's walk. One table per pixel format, one for alpha planes
-// and one that does nothing; the tables are listed beside the standard kernel sets in kernel_set.cpp.
+// filter's line, the nearest stretch's rows, index maps, and the neighbourhood filter's walk. One table per pixel
+// format, one for alpha planes and one that does nothing; the tables are listed beside the standard kernel sets in
+// kernel_set.cpp.
 //
 // Plane kernels keep the blit kernels' calling contract (kernel_set.h): the caller has clipped and locked, every
 // rectangle lies inside its plane, w >= 1 and h >= 1, and nothing outside it is read or written. A plane is a

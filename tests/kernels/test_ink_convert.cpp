@@ -508,7 +508,8 @@ std::vector<int> Stretch(int f, int n, int m, const int* clip = nullptr)
     for (int i = 0; i < n; i++)
         memset(&src[(size_t)i * bytes], i + 1, bytes);
     if (clip)
-        PlaneKernels(f)->stretchRowClipped(src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1], clip[2]);
+        PlaneKernels(f)->stretchRowClipped(src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1],
+                                           clip[2]);
     else
         PlaneKernels(f)->stretchRow(src.data(), dst.data() + bytes, n, m, StretchStep(n, m));
     std::vector<int> out;
