@@ -93,4 +93,8 @@ extern const BlitKernelSet* const kCompressedSourceKernelSets[FORMAT_COUNT];
 const BlitKernelSet* StandardKernels(int formatIndex);
 const BlitKernelSet* CompressedSourceKernels(int formatIndex);
 
+// The set of a surface without pixels: every slot filled, none touches memory, GetPixel answers 0. Backends start
+// on it, so that no descriptor ever holds a null kernel pointer.
+const BlitKernelSet* NullKernels();
+
 }  // namespace kx

@@ -14,6 +14,8 @@ cSurfaceBackend::cSurfaceBackend()
 {
     d = SurfaceDesc{};
     d.flags |= g_process.cpuFeatures & 0xFF;
+    // Until it has a pixel format, the surface's kernels are the ones that touch nothing.
+    d.kernels = NullKernels();
 }
 
 void kx::ForgetAlphaPlane(SurfaceDesc& d)
@@ -49,7 +51,7 @@ void cSurfaceBackend::SetDepth(int depth)
     d.depth = depth;
     d.formatIndex = FormatIndexOfDepth(depth);
     d.bytesPerPixel = (depth + 7) / 8;
-    d.kernels = StandardKernels(d.formatIndex);
+    d.kernels = depth > 0 ? StandardKernels(d.formatIndex) : NullKernels();
 }
 
 int cSurfaceBackend::InitFormat(int depth)
@@ -151,8 +153,8 @@ int cSurfaceBackend::GetPixel(int x, int y, COLORREF* colour)
 }
 
 // Slots whose generic behaviour belongs to the stretch, drawing, text, image and mask code (the blits and the
-// whole-surface analyses are in backend_blit.cpp, the solid fill in fill_rect.cpp). Until that code is in the
-// library they fail like the empty backend does.
+// whole-surface analyses are in backend_blit.cpp, backend_filter.cpp and backend_analyses.cpp, the solid fill in
+// fill_rect.cpp). Until that code is in the library they fail like the empty backend does.
 int cSurfaceBackend::BlitFromDevice(int, int, HDC, int, int, int, int, int, int, unsigned long) { return 0; }
 int cSurfaceBackend::StretchFromDevice(int, int, int, int, HDC, int, int, int, int, int, int, unsigned long)
 {

@@ -498,21 +498,7 @@ TEST_P(ConvertRandom, MatchesReference)
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertRandom, testing::Range(0, 250));
 
 // ---------------------------------------------------------------------------------------------------------------
-// Row helpers
-
-TEST(RowHelpers, ReadPixelReturnsTheValueAndAdvances)
-{
-    const uint8_t bytes[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-    const uint32_t expected[5] = {0x11, 0x2211, 0x2211, 0x332211, 0x44332211};
-    for (int f = 0; f < 5; f++) {
-        const uint8_t* p = bytes;
-        EXPECT_EQ(kReadPixel[f](&p), expected[f]) << kDepths[f];
-        EXPECT_EQ(p, bytes + ref::BytesOf(kDepths[f])) << kDepths[f];
-    }
-    EXPECT_EQ(kReadPixel[FORMAT_15], kReadPixel[FORMAT_16]);
-    EXPECT_EQ(kStretchRow[FORMAT_15], kStretchRow[FORMAT_16]);
-    EXPECT_EQ(kStretchRowClipped[FORMAT_15], kStretchRowClipped[FORMAT_16]);
-}
+// Nearest row stretchers (plane kernels 11 and 12)
 
 // Source pixel i has the value i + 1 (in every byte of it); the output names the source pixel behind each.
 std::vector<int> Stretch(int f, int n, int m, const int* clip = nullptr)
@@ -522,9 +508,10 @@ std::vector<int> Stretch(int f, int n, int m, const int* clip = nullptr)
     for (int i = 0; i < n; i++)
         memset(&src[(size_t)i * bytes], i + 1, bytes);
     if (clip)
-        kStretchRowClipped[f](src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1], clip[2]);
+        PlaneKernels(f)->stretchRowClipped(src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1],
+                                           clip[2]);
     else
-        kStretchRow[f](src.data(), dst.data() + bytes, n, m, StretchStep(n, m));
+        PlaneKernels(f)->stretchRow(src.data(), dst.data() + bytes, n, m, StretchStep(n, m));
     std::vector<int> out;
     for (int k = 0; k < m + 2; k++) {
         for (int b = 1; b < bytes; b++)
@@ -601,12 +588,12 @@ TEST(RowHelpers, ShrinkNeverReadsPastTheRow)
                 for (int i = 0; i < n; i++)
                     memset(row.d.rowZero + (size_t)i * bytes, (i % 250) + 1, bytes);
                 std::vector<uint8_t> out((size_t)m * bytes, 0);
-                kStretchRow[f](row.d.rowZero, out.data(), n, m, StretchStep(n, m));
+                PlaneKernels(f)->stretchRow(row.d.rowZero, out.data(), n, m, StretchStep(n, m));
                 std::vector<int> expected = ref::StretchIndices(n, m, StretchStep(n, m));
                 for (int k = 0; k < m; k++)
                     ASSERT_EQ(out[(size_t)k * bytes], (expected[k] % 250) + 1) << n << " to " << m;
                 std::vector<uint8_t> clipped((size_t)m * bytes, 0);
-                kStretchRowClipped[f](row.d.rowZero, clipped.data(), n, m, StretchStep(n, m), 0, 0, m);
+                PlaneKernels(f)->stretchRowClipped(row.d.rowZero, clipped.data(), n, m, StretchStep(n, m), 0, 0, m);
                 EXPECT_EQ(clipped, out) << n << " to " << m;
             }
         }

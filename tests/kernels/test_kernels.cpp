@@ -9,6 +9,7 @@
 
 #include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
+#include "kernels/plane_kernels.h"
 #include "random_cases.h"
 #include "reference.h"
 
@@ -142,6 +143,75 @@ TEST(KernelTables, FormatIndexOfEveryDepth)
     }
     for (int f = 0; f < 5; f++)
         EXPECT_EQ(FormatIndexOfDepth(kDepthOfFormat[f]), f);
+}
+
+COLORREF KX_CDECL Brighten(COLORREF*, COLORREF*, void*) { return 0xFFFFFF; }
+
+// The null tables: every slot of a surface without pixels can be called with arguments that would make a real
+// kernel write, and nothing changes - not the pixels, not the alpha plane, not the bounds it was handed.
+TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
+{
+    std::mt19937 rng(7);
+    Surface s(32, 6, 4, false, 2, 1), other(32, 6, 4, true, 0, 3);
+    s.Randomise(rng);
+    s.AddAlpha(rng, false);
+    other.Randomise(rng);
+    other.AddAlpha(rng, true);
+    const Surface before = s;
+
+    const BlitKernelSet* k = NullKernels();
+    ASSERT_NE(k, nullptr);
+    SurfaceDesc* d = &s.d;
+    k->setPixel(d, 1, 1, RGB(1, 2, 3));
+    EXPECT_EQ(k->getPixel(d, 1, 1), 0u);
+    k->fill(d, 0, 0, d->rowStep, 6, 4, 0x123456);
+    k->copyTransparent(d, 0, 0, &other.d, 0, 0, 6, 4);
+    k->copyTransparentInk(d, 0, 0, &other.d, 0, 0, 6, 4, 1, 64);
+    k->copyOpaque(d, 0, 0, &other.d, 0, 0, 6, 4);
+    k->copyOpaqueInk(d, 0, 0, &other.d, 0, 0, 6, 4, 3, 0);
+    k->callbackTransparent(d, 0, 0, &other.d, 0, 0, 6, 4, MixColours, nullptr);
+    k->callbackOpaque(d, 0, 0, &other.d, 0, 0, 6, 4, MixColours, nullptr);
+    k->mirrorRows(d, 0, 0, d->rowStep, 6, 4);
+    k->replaceColour(d, 0, 0, 6, 4, 24, 0xFFFFFF, s.Pixel(0, 0));
+    k->convert(d, 0, 0, 24, &other.d, 0, 0, 6, 4);
+    uint8_t out[64] = {};
+    k->compressedSize(out, s.mem.data(), 6, 4, d->pitch, 0);
+    k->compress(out, s.mem.data(), 6, 4, d->pitch, 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 64), std::vector<uint8_t>(64, 0));
+
+    // The plane tables' null member, and what an index outside the formats or a surface of depth 0 is given.
+    SurfaceDesc noFormat{};
+    for (const PlaneKernelSet* p : {NullPlaneKernels(), PlaneKernels(-1), PlaneKernels(FORMAT_COUNT),
+                                    PixelPlaneKernels(&noFormat)}) {
+        ASSERT_NE(p, nullptr);
+        p->quarterTurn(d->rowZero, d->rowStep, other.d.rowZero, other.d.rowStep, 4, 4, 1);
+        RotateSampling turn{0.6, 0.8, 6, 4, 6, 4, 1, 0, 0};
+        p->rotate(d, &other.d, &turn);
+        p->move(d->rowZero, d->rowStep, 0, 0, 1, 1, 4, 3);
+        p->flipRows(d->rowZero, d->rowStep, 0, 0, 6, 4);
+        p->mirrorRows(d->alphaRowZero, d->alphaRowStep, 0, 0, 6, 4);
+        p->copyRows(d->alphaRowZero, d->alphaRowStep, 0, 0, other.d.alphaRowZero, other.d.alphaRowStep, 0, 0, 6, 4);
+        int bounds[4] = {-7, -7, -7, -7};
+        EXPECT_EQ(p->findContent(d, 0, 0, 6, 4, 0, bounds), -1) << "no answer is no content";
+        EXPECT_EQ(bounds[0], -7);
+        int first[3] = {0, 1, 2}, count[3] = {1, 1, 1};
+        int32_t weights[3] = {65536, 65536, 65536};
+        ContributionTable table{3, 1, first, count, weights};
+        p->resampleLine(other.d.rowZero, 3, d->rowZero, 3, &table, nullptr);
+        EXPECT_EQ(p->findOverlap(d, 0, 0, &other.d, 0, 0, 6, 4), -1);
+        uint8_t map[256];
+        for (int i = 0; i < 256; i++)
+            map[i] = (uint8_t)(255 - i);
+        p->remap(d->rowZero, d->rowStep, 0, 0, 24, 4, map);
+        COLORREF snapshot[2 * 7 * 5 + 2], *blocks = snapshot + 70;
+        FilterWalk walk{0, 0, 0, 0, 4, 2, 1, 1, 0, 0, 1, 1, 7, 5, {0, 0, 6, 4}, {0, 0, 6, 4},
+                        snapshot, snapshot + 35, blocks, blocks + 1};
+        p->filter(d, &other.d, &walk, Brighten, nullptr);
+        p->stretchRow(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6);
+        p->stretchRowClipped(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6, 0, 0, 4);
+    }
+    EXPECT_EQ(s.mem, before.mem);
+    EXPECT_EQ(s.alpha, before.alpha);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
