@@ -2,7 +2,6 @@
 // pixels so that one line filter serves every depth; the results are converted back by ordinary blits.
 #include "resample.h"
 
-
 #include "kernels/kernel_set.h"
 #include "kernels/pixel_formats.h"
 #include "palette/palette.h"
