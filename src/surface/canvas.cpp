@@ -7,6 +7,7 @@
 
 #include "library/library.h"
 #include "kernels/kernel_set.h"
+#include "kernels/pixel_formats.h"
 #include "palette/palette.h"
 
 using namespace kx;
@@ -237,18 +238,12 @@ void cCanvas::SetPixelFast(int x, int y, COLORREF c)
     unsigned char* p = FastAddress(d, x, y);
     switch (d.depth) {
     case 8: *p = (unsigned char)backend->NearestIndex(c); break;
-    case 15:
-        *(uint16_t*)p = (uint16_t)(((c & 0xF80000) >> 19) | ((c & 0xF800) >> 6) | ((c & 0xF8) << 7));
-        break;
-    case 16:
-        *(uint16_t*)p = (uint16_t)(((c & 0xF80000) >> 19) | ((c & 0xFC00) >> 5) | ((c & 0xF8) << 8));
-        break;
+    case 15: Format15::Store(p, Format15::ToNative(c)); break;
+    case 16: Format16::Store(p, Format16::ToNative(c)); break;
     case 24:
     case 32:
         // The fourth byte of a 32-bit pixel is left as it was.
-        p[0] = (unsigned char)(c >> 16);
-        p[1] = (unsigned char)(c >> 8);
-        p[2] = (unsigned char)c;
+        Format32::StoreLow3(p, Format32::ToNative(c));
         break;
     default: break;
     }
@@ -266,16 +261,10 @@ COLORREF cCanvas::GetPixelFast(int x, int y)
     const unsigned char* p = FastAddress(d, x, y);
     switch (d.depth) {
     case 8: return d.palette ? PaletteEntryColour(d.palette, *p) : 0;
-    case 15: {
-        uint32_t v = *(const uint16_t*)p;
-        return ((v & 0x1F) << 19) | ((v & 0x3E0) << 6) | ((v & 0x7C00) >> 7);
-    }
-    case 16: {
-        uint32_t v = *(const uint16_t*)p;
-        return ((v & 0x1F) << 19) | ((v & 0x7E0) << 5) | ((v & 0xF800) >> 8);
-    }
+    case 15: return Format15::ToRgb(Format15::Load(p));
+    case 16: return Format16::ToRgb(Format16::Load(p));
     case 24:
-    case 32: return p[2] | p[1] << 8 | p[0] << 16;
+    case 32: return Format24::ToRgb(Format24::Load(p));  // the three colour bytes of either
     default: return 0;
     }
 }
