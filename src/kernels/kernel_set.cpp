@@ -4,6 +4,9 @@
 // null until that work fills them; nothing calls them before.
 #include "kernels/kernel_set.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "kalvex2/frame.h"
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
@@ -19,6 +22,15 @@
 static_assert(kx::KERNEL_CPU_MMX == (unsigned long)CPU_MMX && kx::KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
 
 namespace kx {
+
+#ifdef KX_CHECK_KERNEL_CONTRACTS
+void KernelContractBroken(const char* condition, const char* file, int line)
+{
+    fprintf(stderr, "%s:%d: kernel contract broken: %s\n", file, line, condition);
+    fflush(stderr);
+    abort();
+}
+#endif
 
 const unsigned char kFormatOfDepth[33] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0,                      // 0-8

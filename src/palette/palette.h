@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "kalvex2/palette.h"
+#include "kernels/pixel_formats.h"
 
 static_assert(offsetof(SharedPalette, entries) == 4);
 #if KX_ABI32
@@ -21,10 +22,10 @@ namespace kx {
 
 enum { INVERSE_TABLE_SIZE = 32768 };
 
-// The 15-bit cache key: red in the high bits.
+// The 15-bit cache key: the colour's 5-5-5 pixel, red in the high bits.
 inline unsigned ColourKey(unsigned red, unsigned green, unsigned blue)
 {
-    return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+    return Format15::ToNative(red | green << 8 | blue << 16);
 }
 
 // The nearest-colour search over n entries. A 256-entry search reserves index 0 to black.

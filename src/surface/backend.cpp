@@ -5,6 +5,7 @@
 
 #include "library/library.h"
 #include "kernels/kernel_set.h"
+#include "kernels/pixel_formats.h"
 #include "palette/palette.h"
 #include "surface/surface_size.h"
 
@@ -182,24 +183,22 @@ void cSurfaceBackend::SetTransparentColour(COLORREF colour)
     // Black is native 0 in every format (index 0 on 8-bit surfaces, whatever entry 0 holds).
     if (colour == 0)
         return;
-    uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     switch (d.depth) {
     case 8:
         d.transparentNative = (unsigned long)NearestIndex(colour);
         if (d.palette)
             d.transparentColour = PaletteEntryColour(d.palette, (int)d.transparentNative);
         break;
+    // A 15- or 16-bit surface keeps, as its transparent colour, only the bits its pixels can hold.
     case 15:
-        d.transparentNative = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        d.transparentColour = colour & 0xF8F8F8;
+        d.transparentNative = Format15::ToNative(colour);
+        d.transparentColour = Format15::ToRgb(d.transparentNative);
         break;
     case 16:
-        d.transparentNative = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-        d.transparentColour = colour & 0xF8FCF8;
+        d.transparentNative = Format16::ToNative(colour);
+        d.transparentColour = Format16::ToRgb(d.transparentNative);
         break;
-    default:
-        d.transparentNative = r << 16 | g << 8 | b;
-        break;
+    default: d.transparentNative = Format24::ToNative(colour); break;
     }
 }
 COLORREF cSurfaceBackend::GetTransparentColour() { return d.transparentColour; }
