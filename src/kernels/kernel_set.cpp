@@ -3,13 +3,10 @@
 // to 6) stay null until that work fills them; nothing calls them before.
 #include "kernels/kernel_set.h"
 
-#include "kalvex2/frame.h"
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/pixel_kernels.h"
-
-static_assert(kx::KERNEL_CPU_MMX == (unsigned long)CPU_MMX && kx::KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
 
 namespace kx {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
 #include "random_cases.h"
 #include "reference.h"
@@ -23,15 +22,15 @@ namespace {
 // Entry 0 black; some entries repeated so that ties between equally near entries are exercised.
 SharedPalette* TestPalette()
 {
-    static SharedPalette palette = [] {
-        SharedPalette p{};
+    static PaletteColours palette = [] {
+        PaletteColours p{};
         p.version = 0x300;
         p.count = 256;
         std::mt19937 rng(1234);
         for (int i = 1; i < 256; i++) {
-            p.entries[i].peRed = (BYTE)rng();
-            p.entries[i].peGreen = (BYTE)rng();
-            p.entries[i].peBlue = (BYTE)rng();
+            p.entries[i].peRed = (uint8_t)rng();
+            p.entries[i].peGreen = (uint8_t)rng();
+            p.entries[i].peBlue = (uint8_t)rng();
         }
         for (int i = 200; i < 216; i++)
             p.entries[i] = p.entries[i - 100];
@@ -39,7 +38,7 @@ SharedPalette* TestPalette()
         p.entries[9] = {0x80, 0x80, 0x80, 0};
         return p;
     }();
-    return &palette;
+    return AsSharedPalette(&palette);
 }
 
 // A surface over its own memory: guard bytes before and after, padding after every row, an optional alpha plane.
@@ -100,10 +99,10 @@ void ExpectOnlyRectChanged(const Surface& after, const Surface& before, int x, i
         }
 }
 
-COLORREF KX_STDCALL MixColours(COLORREF destination, COLORREF source, void* user)
+unsigned long KX_STDCALL MixColours(unsigned long destination, unsigned long source, void* user)
 {
     // Uses every bit of both colours and returns high bits that the kernels must drop.
-    return (destination ^ (source * 3u)) + (COLORREF)(uintptr_t)user;
+    return (destination ^ (source * 3u)) + (unsigned long)(uintptr_t)user;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -461,7 +460,7 @@ TEST(MmxState, FloatingPointWorksAfterMmxKernels)
 {
     for (int depth : kDepths) {
         Surface a(depth, 70, 3, false, 0, 0), b(depth, 70, 3, false, 0, 0);
-        a.d.flags = b.d.flags = CPU_MMX;
+        a.d.flags = b.d.flags = KERNEL_CPU_MMX;
         a.d.kernels->fill(&a.d, 0, 0, a.d.rowStep, 70, 3, 0x123456);
         a.d.kernels->copyOpaque(&b.d, 0, 0, &a.d, 0, 0, 70, 3);
         volatile long double x = 1.5L;
