@@ -4,13 +4,25 @@
 
 #include <string.h>
 
+#include <stdlib.h>
+
+// stb_image reads an image data chunk of length 0 that comes before any other into its buffer before it has one:
+// memcpy(null, data, 0), which C leaves undefined (UndefinedBehaviorSanitizer stops there). Its copies go
+// through this, which makes no call for nothing.
+static void* CopyBytes(void* destination, const void* source, size_t n)
+{
+    return n ? memcpy(destination, source, n) : destination;
+}
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define memcpy CopyBytes
 #include <stb_image.h>
+#undef memcpy
 #pragma GCC diagnostic pop
 
 namespace png {

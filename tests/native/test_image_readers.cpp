@@ -311,6 +311,23 @@ TEST(PngFormat, ColourImagesBecomeBlueGreenRed)
     EXPECT_EQ(Bytes(alpha, alpha + 2), (Bytes{4, 8}));
 }
 
+// An empty image data chunk first is legal; the decoder once copied it into a buffer it did not have yet.
+TEST(PngFormat, EmptyFirstImageDataChunk)
+{
+    Bytes file = Png(2, 1, 2, {1, 2, 3, 4, 5, 6});
+    Bytes empty;
+    Chunk(empty, "IDAT", {});
+    size_t idat = 8 + 25;
+    file.insert(file.begin() + (ptrdiff_t)idat, empty.begin(), empty.end());
+    png::Info info;
+    ASSERT_TRUE(png::ReadInfo(file.data(), (int)file.size(), &info));
+    int w = 0, h = 0;
+    unsigned char* rgba = png::DecodePixels(file.data(), (int)file.size(), &w, &h);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(Bytes(rgba, rgba + 8), (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
+    png::FreePixels(rgba);
+}
+
 TEST(PngFormat, RefusesDamagedHeadersAndChunks)
 {
     Bytes good = Png(1, 1, 3, {0}, {1, 2, 3});
