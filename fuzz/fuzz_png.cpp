@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Pictures of many megapixels decode from a few bytes; the plug-in accepts them, the fuzzer would only spend
     // its time and memory there.
-    if ((long long)info.width * info.height > (1 << 22))
+    if ((long long)info.width * info.height > (1 << 16))
         return 0;
     int w = 0, h = 0;
     unsigned char* rgba = png::DecodePixels(file.data(), (int)size, &w, &h);

@@ -36,6 +36,22 @@ unsigned long Big32(const unsigned char* p)
     return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
 }
 
+// Whether every chunk up to the end chunk lies inside the file. stb_image sizes its buffer for the image data from
+// the lengths the chunks claim before it reads them: a damaged length in a file of a few bytes would have it ask
+// for up to 2 GiB. Such a file cannot decode anyway; it fails here without the allocation.
+bool ChunksFit(const unsigned char* file, int size)
+{
+    for (int at = 8; at + 12 <= size;) {
+        unsigned long length = Big32(file + at);
+        if (length > (unsigned long)(size - at - 12))
+            return false;
+        if (memcmp(file + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + (int)length;
+    }
+    return false;
+}
+
 bool SameEntry(const Info& info, int i, const unsigned char* p)
 {
     return info.palette[i][0] == p[0] && info.palette[i][1] == p[1] && info.palette[i][2] == p[2] &&
@@ -90,6 +106,8 @@ int ReadInfo(const unsigned char* file, int size, Info* out)
 unsigned char* DecodePixels(const unsigned char* file, int size, int* width, int* height)
 {
     int channels;
+    if (size < MIN_FILE_BYTES || !ChunksFit(file, size))
+        return nullptr;
     return stbi_load_from_memory(file, size, width, height, &channels, 4);
 }
 

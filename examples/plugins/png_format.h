@@ -29,8 +29,9 @@ struct Info {
 // The header of a whole file of `size` bytes; 0 for a file the plug-in does not read.
 int ReadInfo(const unsigned char* file, int size, Info* out);
 
-// The decoded picture as red, green, blue, alpha bytes (stb_image), or null for a damaged file; *width and *height
-// are what the data holds. FreePixels releases it.
+// The decoded picture as red, green, blue, alpha bytes (stb_image), or null for a damaged file (among them every
+// file whose chunks up to the end chunk do not lie inside it); *width and *height are what the data holds.
+// FreePixels releases it.
 unsigned char* DecodePixels(const unsigned char* file, int size, int* width, int* height);
 void FreePixels(unsigned char* pixels);
 

@@ -328,6 +328,23 @@ TEST(PngFormat, EmptyFirstImageDataChunk)
     png::FreePixels(rgba);
 }
 
+// A damaged length of the image data once made the decoder ask for up to 2 GiB for a file of a few bytes (this
+// program's allocator refuses anything above 256 MiB: see the end of the file).
+TEST(PngFormat, ImageDataLongerThanTheFileAllocatesNothing)
+{
+    Bytes file = Png(2, 1, 2, {1, 2, 3, 4, 5, 6});
+    size_t idat = 8 + 25;
+    ASSERT_EQ(memcmp(&file[idat + 4], "IDAT", 4), 0);
+    file[idat] = 0x7F, file[idat + 1] = 0xFF, file[idat + 2] = 0xFF, file[idat + 3] = 0x00;
+    png::Info info;
+    EXPECT_TRUE(png::ReadInfo(file.data(), (int)file.size(), &info)) << "the header itself is sound";
+    int w = 0, h = 0;
+    EXPECT_EQ(png::DecodePixels(file.data(), (int)file.size(), &w, &h), nullptr);
+    Bytes noEnd = Png(2, 1, 2, {1, 2, 3, 4, 5, 6});
+    noEnd.resize(noEnd.size() - 12);
+    EXPECT_EQ(png::DecodePixels(noEnd.data(), (int)noEnd.size(), &w, &h), nullptr) << "no end chunk";
+}
+
 TEST(PngFormat, RefusesDamagedHeadersAndChunks)
 {
     Bytes good = Png(1, 1, 3, {0}, {1, 2, 3});
@@ -346,3 +363,9 @@ TEST(PngFormat, RefusesDamagedHeadersAndChunks)
 }
 
 }  // namespace
+
+// Any allocation above 256 MiB is a fault of the code under test here (AddressSanitizer reports it and stops).
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=256";
+}
