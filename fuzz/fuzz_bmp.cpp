@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (h.pixelOffset < 0 || (size_t)h.pixelOffset > size)
         return 0;
-    fuzz::Tables tables;
+    fuzz::Tables& tables = fuzz::Tables::ForInput();
     std::vector<unsigned char> expanded((size_t)h.width);
     const uint8_t* at = data + h.pixelOffset;
     for (int i = 0; i < h.height && (size_t)(data + size - at) >= (size_t)h.pitch; ++i, at += h.pitch) {

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 + 768)
         return 0;
     int depth = fuzz::kDepths[data[0] % 5], outDepth = fuzz::kDepths[(data[0] / 5) % 5];
-    fuzz::Tables tables;
+    fuzz::Tables& tables = fuzz::Tables::ForInput();
     kx::PaletteEntryBytes palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {data[1 + 3 * i], data[2 + 3 * i], data[3 + 3 * i], 0};

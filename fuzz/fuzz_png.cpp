@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kx::PaletteEntryBytes palette[256] = {};
         for (int i = 0; i < info.paletteCount; ++i)
             palette[i] = {info.palette[i][0], info.palette[i][1], info.palette[i][2], 0};
-        fuzz::Tables tables;
+        fuzz::Tables& tables = fuzz::Tables::ForInput();
         std::vector<unsigned char> row((size_t)w * fuzz::BytesOfDepth(info.depth)), alpha((size_t)w);
         int last = 0;
         for (int y = 0; y < h; ++y) {

@@ -15,7 +15,7 @@ runs=${2:-10000000}
 mkdir -p "$out"
 
 san="-fsanitize=address,undefined -fno-sanitize-recover=all"
-flags="-g -O1 $san -I$root/src -I$root/include -I$root/examples/plugins -I$root/fuzz -isystem /usr/include/stb"
+flags="-g -O2 $san -I$root/src -I$root/include -I$root/examples/plugins -I$root/fuzz -isystem /usr/include/stb"
 # The kernels' palette layout comes with line_conversion.h; the sources each target needs:
 sources_convert=("$root/src/filters/line_conversion.cpp")
 sources_bmp=("$root/src/filters/line_conversion.cpp" "$root/examples/plugins/bmp_format.cpp")
@@ -77,7 +77,10 @@ run() {
   clang++ -std=c++20 $flags -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${sources[@]}" \
     -o "$out/fuzz_image_$target"
   echo "fuzz-images: $target, $runs runs"
-  (cd "$out" && ./fuzz_image_$target -runs="$runs" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A conversion input is a palette and one row: a few hundred pixels cover every path.
+  local max_len=4096
+  [ "$target" = convert ] && max_len=1280
+  (cd "$out" && ./fuzz_image_$target -runs="$runs" -max_len=$max_len -rss_limit_mb=2048 -print_final_stats=1 \
      "corpus-image_$target" 2>&1 | tee "image_$target.log" |
      grep -E "^#[0-9]+[[:space:]]+DONE|^Done|^stat::|ERROR|SUMMARY" || true)
   if grep -q "ERROR: \|SUMMARY: " "$out/image_$target.log"; then
