@@ -31,7 +31,7 @@ for t in ("convert", "bmp", "png"):
 rng = random.Random(7)
 def rand(n): return bytes(rng.randrange(256) for _ in range(n))
 for k in range(25):
-    open(f"{out}/corpus-image_convert/seed-{k}", "wb").write(bytes([k]) + rand(768) + rand(48))
+    open(f"{out}/corpus-image_convert/seed-{k}", "wb").write(bytes([k, k * 11 % 256]) + rand(48))
 def bmp(w, h, bits, compression=0, colours=0, info=40, masks=()):
     pitch = (w * bits + 31) // 32 * 4
     extra = 12 if compression == 3 and info < 52 else 0
@@ -77,9 +77,9 @@ run() {
   clang++ -std=c++20 $flags -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${sources[@]}" \
     -o "$out/fuzz_image_$target"
   echo "fuzz-images: $target, $runs runs"
-  # A conversion input is a palette and one row: a few hundred pixels cover every path.
+  # A conversion input is one row: a few hundred pixels cover every path.
   local max_len=4096
-  [ "$target" = convert ] && max_len=1280
+  [ "$target" = convert ] && max_len=514
   (cd "$out" && ./fuzz_image_$target -runs="$runs" -max_len=$max_len -rss_limit_mb=2048 -print_final_stats=1 \
      "corpus-image_$target" 2>&1 | tee "image_$target.log" |
      grep -E "^#[0-9]+[[:space:]]+DONE|^Done|^stat::|ERROR|SUMMARY" || true)
