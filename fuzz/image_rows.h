@@ -15,8 +15,9 @@ inline int BytesOfDepth(int depth) { return depth == 8 ? 1 : depth == 15 || dept
 
 const int kDepths[5] = {8, 15, 16, 24, 32};
 
-// The conversion tables of one image, as the filter base class sets them up for an 8-bit target: a grey ramp with
-// a few colours as the target palette, the inverse cache holding its own entries, an index map for 8 to 8 bits.
+// The conversion tables of one image, as the filter base class sets them up for an 8-bit target: a target palette
+// of 16 colours (the search costs the same per entry whatever the count; fewer entries leave time for more inputs),
+// the inverse cache holding its own entries, an index map for 8 to 8 bits.
 // One set per process (Tables::ForInput() puts the cache back when the last input searched into it).
 class Tables {
 public:
@@ -31,7 +32,7 @@ public:
     // Converts one row of `width` pixels of `depth` to `outDepth`; `palette` holds the image's 256 entries.
     void ConvertRow(const unsigned char* row, int width, int depth, int outDepth, const kx::PaletteEntryBytes* palette)
     {
-        kx::LineConversion c = {depth, outDepth, palette, target_, 256, depth == 8 ? indexMap_ : nullptr,
+        kx::LineConversion c = {depth, outDepth, palette, target_, TARGET_COLOURS, depth == 8 ? indexMap_ : nullptr,
                                 cache_.data()};
         out_.resize((size_t)width * BytesOfDepth(outDepth));
         out_.shrink_to_fit();  // exactly the row's bytes, so that AddressSanitizer sees an overrun
@@ -40,23 +41,24 @@ public:
     }
 
 private:
-    kx::PaletteEntryBytes target_[256];
+    enum { TARGET_COLOURS = 16 };
+    kx::PaletteEntryBytes target_[TARGET_COLOURS];
     unsigned char indexMap_[256];
     std::vector<unsigned char> cache_, out_;
     bool searched_ = true;
 
     Tables() : cache_(kx::IMAGE_INVERSE_CACHE_BYTES)
     {
-        for (int i = 0; i < 256; ++i) {
-            target_[i] = {(unsigned char)i, (unsigned char)(i * 7), (unsigned char)(255 - i), 0};
-            indexMap_[i] = (unsigned char)(255 - i);
-        }
+        for (int i = 0; i < TARGET_COLOURS; ++i)
+            target_[i] = {(unsigned char)(i * 17), (unsigned char)(i * 119), (unsigned char)(255 - i * 17), 0};
+        for (int i = 0; i < 256; ++i)
+            indexMap_[i] = (unsigned char)(i % TARGET_COLOURS);
     }
 
     void ResetCache()
     {
         memset(cache_.data(), kx::IMAGE_CELL_NOT_COMPUTED, cache_.size());
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < TARGET_COLOURS; ++i)
             cache_[kx::ImageCacheKey(target_[i].peRed, target_[i].peGreen, target_[i].peBlue)] = (unsigned char)i;
         searched_ = false;
     }
