@@ -2,6 +2,7 @@
 // the plug-in reads its stream: the headers as far as they say, the colour table, then the stored rows from the
 // pixel offset until the data ends, each row expanded and converted on.
 #include <stdint.h>
+#include <string.h>
 
 #include <vector>
 
@@ -34,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             palette[i] = {rgb[0], rgb[1], rgb[2], 0};
         }
     }
-    if (h.pixelOffset < 0 || (size_t)h.pixelOffset > size)
-        return 0;
+    if (h.pixelOffset < 0 || (size_t)h.pixelOffset > size || size - (size_t)h.pixelOffset < (size_t)h.pitch)
+        return 0;  // not one whole row: the plug-in stops at its first read
+    // Exactly sized buffers, as the plug-in has them, each filled anew for every row.
+    std::vector<unsigned char> expanded((size_t)h.width), stored((size_t)h.pitch), alpha((size_t)h.width);
     fuzz::Tables& tables = fuzz::Tables::ForInput();
-    std::vector<unsigned char> expanded((size_t)h.width);
     const uint8_t* at = data + h.pixelOffset;
     for (int i = 0; i < h.height && (size_t)(data + size - at) >= (size_t)h.pitch; ++i, at += h.pitch) {
-        std::vector<unsigned char> stored(at, at + h.pitch);
+        memcpy(stored.data(), at, (size_t)h.pitch);
         const unsigned char* row = bmp::PixelRow(h, stored.data(), expanded.data());
-        std::vector<unsigned char> alpha((size_t)h.width);
         if (h.hasAlpha)
             bmp::AlphaRow(h, row, alpha.data());
         tables.ConvertRow(row, h.width, h.depth, fuzz::kDepths[(i + size) % 5], palette);

@@ -34,9 +34,14 @@ public:
     {
         kx::LineConversion c = {depth, outDepth, palette, target_, TARGET_COLOURS, depth == 8 ? indexMap_ : nullptr,
                                 cache_.data()};
-        out_.resize((size_t)width * BytesOfDepth(outDepth));
-        out_.shrink_to_fit();  // exactly the row's bytes, so that AddressSanitizer sees an overrun
-        kx::ConvertImageLine(c, out_.data(), row, width);
+        // Exactly the row's bytes, so that AddressSanitizer sees an overrun; one buffer per output format, so that
+        // rows of one image reuse theirs.
+        std::vector<unsigned char>& out = out_[outDepth / 8 - 1 + (outDepth == 16)];
+        if (out.size() != (size_t)width * BytesOfDepth(outDepth)) {
+            out.resize((size_t)width * BytesOfDepth(outDepth));
+            out.shrink_to_fit();
+        }
+        kx::ConvertImageLine(c, out.data(), row, width);
         searched_ |= outDepth == 8 && depth != 8;
     }
 
@@ -44,7 +49,7 @@ private:
     enum { TARGET_COLOURS = 16 };
     kx::PaletteEntryBytes target_[TARGET_COLOURS];
     unsigned char indexMap_[256];
-    std::vector<unsigned char> cache_, out_;
+    std::vector<unsigned char> cache_, out_[5];
     bool searched_ = true;
 
     Tables() : cache_(kx::IMAGE_INVERSE_CACHE_BYTES)
