@@ -77,9 +77,11 @@ run() {
   clang++ -std=c++20 $flags -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${sources[@]}" \
     -o "$out/fuzz_image_$target"
   echo "fuzz-images: $target, $runs runs"
-  # A conversion input is one row: a few hundred pixels cover every path.
+  # A conversion input is one row: a few hundred pixels cover every path. A bitmap of 1500 bytes holds every
+  # header, a 256-colour table and rows; longer ones only add rows of the same kind.
   local max_len=4096
   [ "$target" = convert ] && max_len=514
+  [ "$target" = bmp ] && max_len=1500
   (cd "$out" && ./fuzz_image_$target -runs="$runs" -max_len=$max_len -rss_limit_mb=2048 -print_final_stats=1 \
      "corpus-image_$target" 2>&1 | tee "image_$target.log" |
      grep -E "^#[0-9]+[[:space:]]+DONE|^Done|^stat::|ERROR|SUMMARY" || true)
