@@ -273,42 +273,45 @@ Bytes Png(int w, int h, int colourType, const Bytes& samples, const Bytes& plte 
     return file;
 }
 
+// The first row of a one-row file as the plug-in makes it, and its alpha bytes; false where reading fails.
+bool FirstRow(const Bytes& file, png::Info* info, Bytes* row, Bytes* alpha)
+{
+    if (!png::ReadInfo(file.data(), (int)file.size(), info))
+        return false;
+    int w = 0, h = 0;
+    unsigned char* rgba = png::DecodePixels(file.data(), (int)file.size(), &w, &h);
+    if (!rgba)
+        return false;
+    row->assign((size_t)w * (info->depth / 8), 0xEE);
+    alpha->assign((size_t)w, 0xEE);
+    int last = 0;
+    png::PixelRow(*info, rgba, w, row->data(), alpha->data(), &last);
+    png::FreePixels(rgba);
+    return true;
+}
+
 TEST(PngFormat, PaletteImagesKeepTheirIndicesAndTransparency)
 {
     Bytes plte = {10, 20, 30, 40, 50, 60, 10, 20, 30};  // entries 0 and 2 alike but for their alpha
     Bytes trns = {255, 128, 0};
-    Bytes file = Png(3, 1, 3, {2, 1, 0}, plte, trns);
     png::Info info;
-    ASSERT_TRUE(png::ReadInfo(file.data(), (int)file.size(), &info));
+    Bytes row, alpha;
+    ASSERT_TRUE(FirstRow(Png(3, 1, 3, {2, 1, 0}, plte, trns), &info, &row, &alpha));
     EXPECT_EQ(info.depth, 8);
     EXPECT_EQ(info.paletteCount, 3);
     EXPECT_TRUE(info.hasAlpha);
-    int w = 0, h = 0;
-    unsigned char* rgba = png::DecodePixels(file.data(), (int)file.size(), &w, &h);
-    ASSERT_TRUE(rgba);
-    unsigned char row[3], alpha[3];
-    int last = 0;
-    png::PixelRow(info, rgba, w, row, alpha, &last);
-    png::FreePixels(rgba);
-    EXPECT_EQ(Bytes(row, row + 3), (Bytes{2, 1, 0}));
-    EXPECT_EQ(Bytes(alpha, alpha + 3), (Bytes{0, 128, 255}));
+    EXPECT_EQ(row, (Bytes{2, 1, 0}));
+    EXPECT_EQ(alpha, (Bytes{0, 128, 255}));
 }
 
 TEST(PngFormat, ColourImagesBecomeBlueGreenRed)
 {
-    Bytes file = Png(2, 1, 6, {1, 2, 3, 4, 5, 6, 7, 8});
     png::Info info;
-    ASSERT_TRUE(png::ReadInfo(file.data(), (int)file.size(), &info));
+    Bytes row, alpha;
+    ASSERT_TRUE(FirstRow(Png(2, 1, 6, {1, 2, 3, 4, 5, 6, 7, 8}), &info, &row, &alpha));
     EXPECT_EQ(info.depth, 32);
-    int w = 0, h = 0;
-    unsigned char* rgba = png::DecodePixels(file.data(), (int)file.size(), &w, &h);
-    ASSERT_TRUE(rgba);
-    unsigned char row[8], alpha[2];
-    int last = 0;
-    png::PixelRow(info, rgba, w, row, alpha, &last);
-    png::FreePixels(rgba);
-    EXPECT_EQ(Bytes(row, row + 8), (Bytes{3, 2, 1, 0, 7, 6, 5, 0}));
-    EXPECT_EQ(Bytes(alpha, alpha + 2), (Bytes{4, 8}));
+    EXPECT_EQ(row, (Bytes{3, 2, 1, 0, 7, 6, 5, 0}));
+    EXPECT_EQ(alpha, (Bytes{4, 8}));
 }
 
 // An empty image data chunk first is legal; the decoder once copied it into a buffer it did not have yet.
