@@ -11,7 +11,7 @@ KX_EXPORT_VTABLE(cImageFilter, _ZTV12cImageFilter);
 
 using kx::PaletteCount;
 
-static_assert(kx::IMAGE_CELL_NOT_COMPUTED == CELL_NOT_COMPUTED);
+static_assert((int)kx::IMAGE_CELL_NOT_COMPUTED == (int)CELL_NOT_COMPUTED);
 
 namespace {
 
