@@ -21,8 +21,19 @@ kx_configure_and_build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# The native sanitizer build of the code without <windows.h> (tests/native): clang, whatever the machine runs.
+kx_build_native() {
+  local dir=$kx_build/native
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$kx_root" -B "$dir" -DCMAKE_C_COMPILER=/usr/bin/clang -DCMAKE_CXX_COMPILER=/usr/bin/clang++ \
+      ${KX_CMAKE_ARGS:-} >/dev/null
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}
+
 kx_build_all() {
   bash "$kx_root/tools/setup-machine.sh"
+  kx_build_native
   kx_configure_and_build "$kx_build" mingw-i686.cmake
   if kx_can_run_32bit; then
     kx_run_build=$kx_build

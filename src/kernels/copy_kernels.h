@@ -162,10 +162,10 @@ void CallbackKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceDesc* src, in
                 continue;
             uint32_t dv = F::Load(dp);
             if constexpr (F::kIndexed) {
-                COLORREF r = fn(KernelEntryColour(palette, dv), KernelEntryColour(palette, sv), user);
+                unsigned long r = fn(KernelEntryColour(palette, dv), KernelEntryColour(palette, sv), user);
                 *dp = (uint8_t)KernelSearchIndex(palette, (uint32_t)r);
             } else {
-                COLORREF r = fn(F::ToRgb(dv), F::ToRgb(sv), user);
+                unsigned long r = fn(F::ToRgb(dv), F::ToRgb(sv), user);
                 F::Store(dp, F::ToNative((uint32_t)r));
             }
         }

@@ -15,13 +15,13 @@ namespace kx {
 
 // The RGB colour of a pixel (8-bit: its palette entry).
 template <class F>
-COLORREF FilterColour(const SurfaceDesc* d, int x, int y)
+unsigned long FilterColour(const SurfaceDesc* d, int x, int y)
 {
     uint32_t v = F::Load(PixelAt(d, x, y, F::kBytes));
     if constexpr (F::kIndexed)
-        return (COLORREF)KernelEntryColour(d->palette, v);
+        return (unsigned long)KernelEntryColour(d->palette, v);
     else
-        return (COLORREF)F::ToRgb(v);
+        return (unsigned long)F::ToRgb(v);
 }
 
 inline bool InsideBox(const int box[4], int x, int y)
@@ -50,7 +50,7 @@ void FilterKernel(SurfaceDesc* dst, const SurfaceDesc* src, const FilterWalk* wa
         }
     }
     int walkW = f.w + 2 * f.marginX, walkH = f.h + 2 * f.marginY;
-    size_t blockRow = (size_t)f.kernelW * sizeof(COLORREF);
+    size_t blockRow = (size_t)f.kernelW * sizeof(unsigned long);
     for (int j = 0; j < walkH; j++) {
         int y = f.dy - f.marginY + j;
         for (int i = 0; i < walkW; i++) {
@@ -60,7 +60,7 @@ void FilterKernel(SurfaceDesc* dst, const SurfaceDesc* src, const FilterWalk* wa
                 memcpy(f.dstBlock + (size_t)ky * f.kernelW, f.savedDst + from, blockRow);
                 memcpy(f.srcBlock + (size_t)ky * f.kernelW, f.savedSrc + from, blockRow);
             }
-            COLORREF colour = fn(f.dstBlock, f.srcBlock, user);
+            unsigned long colour = fn(f.dstBlock, f.srcBlock, user);
             if (InsideBox(f.dstClip, x, y))
                 SetPixelKernel<F>(dst, x, y, colour);
         }

@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "kalvex2/frame.h"
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
 #include "kernels/filter_kernels.h"
@@ -18,8 +17,6 @@
 #include "kernels/resample_kernels.h"
 #include "kernels/row_helpers.h"
 #include "kernels/rotate_kernels.h"
-
-static_assert(kx::KERNEL_CPU_MMX == (unsigned long)CPU_MMX && kx::KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "kalvex2/canvas.h"
+#include "kalvex2/surface_desc.h"
 
 // Calling contract of every kernel (entry assumptions, checked with KX_KERNEL_EXPECT where contracts are checked):
 //
@@ -88,7 +88,7 @@ namespace kx {
 enum FormatIndex { FORMAT_8 = 0, FORMAT_15 = 1, FORMAT_16 = 2, FORMAT_24 = 3, FORMAT_32 = 4, FORMAT_COUNT = 5 };
 
 // Processor feature bits in the low byte of a descriptor's flags.
-enum : unsigned long { KERNEL_CPU_MMX = 1, KERNEL_CPU_SSE2 = 4 };
+enum : unsigned long { KERNEL_CPU_MMX = 1, KERNEL_CPU_SSE = 2, KERNEL_CPU_SSE2 = 4 };
 
 // Format index of a depth (0..32): 0-8 -> 0, 9-15 -> 1, 16 -> 2, 17-24 -> 3, 25-32 -> 4.
 extern const unsigned char kFormatOfDepth[33];

@@ -84,10 +84,10 @@ struct FilterWalk {
     int areaW, areaH;  // w + kernelW + 2 marginX, h + kernelH + 2 marginY
     int dstClip[4];    // left, top, right, bottom (right and bottom exclusive)
     int srcClip[4];
-    COLORREF* savedDst;  // areaW x areaH
-    COLORREF* savedSrc;  // areaW x areaH
-    COLORREF* dstBlock;  // kernelW x kernelH
-    COLORREF* srcBlock;  // kernelW x kernelH
+    unsigned long* savedDst;  // areaW x areaH
+    unsigned long* savedSrc;  // areaW x areaH
+    unsigned long* dstBlock;  // kernelW x kernelH
+    unsigned long* srcBlock;  // kernelW x kernelH
 };
 using FilterKernelFn = void (*)(SurfaceDesc* dst, const SurfaceDesc* src, const FilterWalk* walk, FilterFn fn,
                                 void* user);

@@ -11,6 +11,11 @@
 
 using namespace kx;
 
+// The kernels see the processor feature word and colours without the system's headers.
+static_assert(KERNEL_CPU_MMX == (unsigned long)CPU_MMX && KERNEL_CPU_SSE == (unsigned long)CPU_SSE &&
+              KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
+static_assert(__is_same(COLORREF, unsigned long), "surface_desc.h spells COLORREF as unsigned long");
+
 cSurfaceBackend::cSurfaceBackend()
 {
     d = SurfaceDesc{};

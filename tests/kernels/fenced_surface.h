@@ -3,7 +3,11 @@
 // the rectangle changed, and every feature set gives the bytes the reference gives.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -30,9 +34,18 @@ public:
         // The last row's padding is dropped, so that its last pixel ends at the fence.
         size_t bytes = (size_t)d.pitch * h - (size_t)padding + (size_t)lead;
         size_t page = 4096, span = (bytes + page - 1) / page * page;
+#ifdef _WIN32
         block_ = (uint8_t*)VirtualAlloc(nullptr, span + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         DWORD old;
-        if (!block_ || !VirtualProtect(block_ + span, page, PAGE_NOACCESS, &old)) {
+        bool fenced = block_ && VirtualProtect(block_ + span, page, PAGE_NOACCESS, &old);
+#else
+        block_ = (uint8_t*)mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block_ == (uint8_t*)MAP_FAILED)
+            block_ = nullptr;
+        bool fenced = block_ && mprotect(block_ + span, page, PROT_NONE) == 0;
+        mapped_ = span + page;
+#endif
+        if (!fenced) {
             ADD_FAILURE() << "no fenced memory for " << bytes << " bytes";
             abort();
         }
@@ -42,7 +55,11 @@ public:
         d.pixelBlock = first;
         d.rowZero = bottomUp ? first + (size_t)d.pitch * (h - 1) : first;
     }
+#ifdef _WIN32
     ~FencedSurface() { VirtualFree(block_, 0, MEM_RELEASE); }
+#else
+    ~FencedSurface() { munmap(block_, mapped_); }
+#endif
     FencedSurface(const FencedSurface&) = delete;
     FencedSurface& operator=(const FencedSurface&) = delete;
 
@@ -72,6 +89,7 @@ private:
     uint8_t* block_ = nullptr;
     uint8_t* start_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;
     std::vector<uint8_t> alpha_;
 };
 

@@ -2,7 +2,11 @@
 // surfaces compared byte for byte with the one-pixel-at-a-time reference of reference_ink.h under every feature
 // set, and surfaces whose memory ends at a page the process may not touch, so a read or write past the last byte
 // faults at once.
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "kalvex2/frame.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/kernel_set.h"
 #include "kernels/row_helpers.h"
@@ -36,13 +39,13 @@ const int kEffects[11] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
 // library's nearest-index answers are the plain search's.
 SharedPalette* InkPalette()
 {
-    static SharedPalette palette = [] {
-        SharedPalette p{};
+    static PaletteColours palette = [] {
+        PaletteColours p{};
         p.version = 0x300;
         p.count = 256;
         std::mt19937 rng(99);
         for (int i = 1; i < 256; i++)
-            p.entries[i] = {(BYTE)rng(), (BYTE)rng(), (BYTE)rng(), 0};
+            p.entries[i] = {(uint8_t)rng(), (uint8_t)rng(), (uint8_t)rng(), 0};
         p.entries[1] = {0xFF, 0xFF, 0xFF, 0};
         p.entries[2] = {0xFF, 0, 0, 0};  // pure red
         p.entries[3] = {0, 0, 0x08, 0};  // a blue that 5-6-5 keeps
@@ -52,7 +55,7 @@ SharedPalette* InkPalette()
         p.entries[9] = {0x80, 0x80, 0x80, 0};
         return p;
     }();
-    return &palette;
+    return AsSharedPalette(&palette);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -193,11 +196,11 @@ TEST(InkEffects, TransparentSourcePixelsLeaveTheDestination)
 // Code 12 on 8-bit surfaces asks the colour cache but never adds to it; code 1 fills it.
 TEST(InkEffects, ExceptKeyLeavesTheColourCacheAlone)
 {
-    SharedPalette palette = *InkPalette();
+    PaletteColours palette = *ColoursOf(InkPalette());
     std::vector<unsigned char> table(32768, 0);
     palette.inverseTable = table.data();
     FencedSurface src(8, 16, 1, false, 0, 0, InkPalette()), dst(8, 16, 1, false, 0, 0, InkPalette());
-    src.d.palette = dst.d.palette = &palette;
+    src.d.palette = dst.d.palette = AsSharedPalette(&palette);
     std::mt19937 rng(12);
     src.Randomise(rng);
     dst.Randomise(rng);
@@ -300,7 +303,7 @@ TEST(InkEffects, FloatingPointWorksAfterMmxBlend)
         FencedSurface b(depth, 70, 3, false, 0, 0, InkPalette());
         std::mt19937 rng(depth);
         a.Randomise(rng);
-        b.d.flags = CPU_MMX;
+        b.d.flags = KERNEL_CPU_MMX;
         b.d.kernels->copyOpaqueInk(&b.d, 0, 0, &a.d, 0, 0, 70, 3, INK_BLEND, 50);
         b.d.kernels->copyTransparentInk(&b.d, 0, 0, &a.d, 0, 0, 70, 3, INK_BLEND, 50);
         volatile long double x = 1.5L;

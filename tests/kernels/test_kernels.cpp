@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
 #include "kernels/plane_kernels.h"
 #include "fenced_surface.h"
@@ -28,15 +27,15 @@ namespace {
 // Entry 0 black; some entries repeated so that ties between equally near entries are exercised.
 SharedPalette* TestPalette()
 {
-    static SharedPalette palette = [] {
-        SharedPalette p{};
+    static PaletteColours palette = [] {
+        PaletteColours p{};
         p.version = 0x300;
         p.count = 256;
         std::mt19937 rng(1234);
         for (int i = 1; i < 256; i++) {
-            p.entries[i].peRed = (BYTE)rng();
-            p.entries[i].peGreen = (BYTE)rng();
-            p.entries[i].peBlue = (BYTE)rng();
+            p.entries[i].peRed = (uint8_t)rng();
+            p.entries[i].peGreen = (uint8_t)rng();
+            p.entries[i].peBlue = (uint8_t)rng();
         }
         for (int i = 200; i < 216; i++)
             p.entries[i] = p.entries[i - 100];
@@ -44,13 +43,13 @@ SharedPalette* TestPalette()
         p.entries[9] = {0x80, 0x80, 0x80, 0};
         return p;
     }();
-    return &palette;
+    return AsSharedPalette(&palette);
 }
 
-COLORREF KX_STDCALL MixColours(COLORREF destination, COLORREF source, void* user)
+unsigned long KX_STDCALL MixColours(unsigned long destination, unsigned long source, void* user)
 {
     // Uses every bit of both colours and returns high bits that the kernels must drop.
-    return (destination ^ (source * 3u)) + (COLORREF)(uintptr_t)user;
+    return (destination ^ (source * 3u)) + (unsigned long)(uintptr_t)user;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -92,7 +91,7 @@ TEST(KernelTables, FormatIndexOfEveryDepth)
         EXPECT_EQ(FormatIndexOfDepth(kDepthOfFormat[f]), f);
 }
 
-COLORREF KX_CDECL Brighten(COLORREF*, COLORREF*, void*) { return 0xFFFFFF; }
+unsigned long KX_CDECL Brighten(unsigned long*, unsigned long*, void*) { return 0xFFFFFF; }
 
 // The null tables: every slot of a surface without pixels can be called with arguments that would make a real
 // kernel write, and nothing changes - not the pixels, not the alpha plane, not the bounds it was handed.
@@ -109,7 +108,7 @@ TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
     const BlitKernelSet* k = NullKernels();
     ASSERT_NE(k, nullptr);
     SurfaceDesc* d = &s.d;
-    k->setPixel(d, 1, 1, RGB(1, 2, 3));
+    k->setPixel(d, 1, 1, 0x030201);
     EXPECT_EQ(k->getPixel(d, 1, 1), 0u);
     k->fill(d, 0, 0, d->rowStep, 6, 4, 0x123456);
     k->copyTransparent(d, 0, 0, &other.d, 0, 0, 6, 4);
@@ -150,7 +149,7 @@ TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
         for (int i = 0; i < 256; i++)
             map[i] = (uint8_t)(255 - i);
         p->remap(d->rowZero, d->rowStep, 0, 0, 24, 4, map);
-        COLORREF snapshot[2 * 7 * 5 + 2], *blocks = snapshot + 70;
+        unsigned long snapshot[2 * 7 * 5 + 2], *blocks = snapshot + 70;
         FilterWalk walk{0, 0, 0, 0, 4, 2, 1, 1, 0, 0, 1, 1, 7, 5, {0, 0, 6, 4}, {0, 0, 6, 4},
                         snapshot, snapshot + 35, blocks, blocks + 1};
         p->filter(d, &other.d, &walk, Brighten, nullptr);
@@ -481,7 +480,7 @@ TEST(MmxState, FloatingPointWorksAfterMmxKernels)
 {
     for (int depth : kDepths) {
         FencedSurface a(depth, 70, 3, false, 0, 0, TestPalette()), b(depth, 70, 3, false, 0, 0, TestPalette());
-        a.d.flags = b.d.flags = CPU_MMX;
+        a.d.flags = b.d.flags = KERNEL_CPU_MMX;
         a.d.kernels->fill(&a.d, 0, 0, a.d.rowStep, 70, 3, 0x123456);
         a.d.kernels->copyOpaque(&b.d, 0, 0, &a.d, 0, 0, 70, 3);
         volatile long double x = 1.5L;
