@@ -2,7 +2,6 @@
 // pixels so that one line filter serves every depth; the results are converted back by ordinary blits.
 #include "resample.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "kernels/kernel_set.h"
@@ -13,15 +12,24 @@ namespace kx {
 
 ContributionList::~ContributionList() { FreeAndNull(&block_); }
 
+// Division rounding towards minus infinity (C++ rounds towards zero); d > 0.
+static int64_t FloorDiv(int64_t a, int64_t d)
+{
+    return a >= 0 ? a / d : -((-a + d - 1) / d);
+}
+
+// Every position and weight is a ratio of integers: with q = max(n, m), source sample k lies at distance
+// |j*m - k*n| / q from destination sample j (in units of the filter's width), and the window reaches q/n either
+// side. Working on those integers keeps the weights the same on every processor and compiler: in floating point
+// the x87 unit's wider intermediates moved exact quarter weights (16384) down to 16383.
 bool ContributionList::Build(int n, int m)
 {
     FreeAndNull(&block_);
     n_ = capacity_ = 0;
     if (n < 1 || m < 1)
         return false;
-    double s = (double)n / m;
-    double R = s < 1 ? 1 / s : 1, v = s < 1 ? s : 1;
-    long long capacity = 2 * (long long)ceil(R) + 1;
+    const int64_t q = n > m ? n : m;
+    long long capacity = 2 * ((q + n - 1) / n) + 1;
     // One index pair and `capacity` weights per destination sample, checked before anything is allocated.
     long long bytes = (long long)n * (2 * (long long)sizeof(int) + capacity * (long long)sizeof(int32_t));
     if (capacity > INT32_MAX / 8 || bytes > INT32_MAX / 2 || !AllocRetry((size_t)bytes, &block_))
@@ -32,17 +40,26 @@ bool ContributionList::Build(int n, int m)
     count_ = first_ + n;
     weights_ = reinterpret_cast<int32_t*>(count_ + n);
 
-    double* raw = nullptr;
+    // The filter's shape t + 2t^2 (t = 1 - distance) scaled by q^2 is at most 3q^2 < 2^63; a shift keeps the sum of
+    // a window times 65536 inside 64 bits. It is 0 for every size a surface can have in practice, so the weights
+    // are then the exact truncated ratios.
+    const uint64_t peak = 3 * (uint64_t)q * (uint64_t)q;
+    const uint64_t room = ((uint64_t)1 << 46) / (uint64_t)capacity;
+    int shift = 0;
+    while ((peak >> shift) > room)
+        shift++;
+
+    uint64_t* raw = nullptr;
     void* rawBlock = nullptr;
-    if (!AllocRetry((size_t)capacity_ * sizeof(double), &rawBlock)) {
+    if (!AllocRetry((size_t)capacity_ * sizeof(uint64_t), &rawBlock)) {
         FreeAndNull(&block_);
         n_ = capacity_ = 0;
         return false;
     }
-    raw = static_cast<double*>(rawBlock);
+    raw = static_cast<uint64_t*>(rawBlock);
     for (int j = 0; j < n; j++) {
-        double c = j / s;
-        long long first = (long long)floor(c - R), last = (long long)ceil(c + R);
+        const int64_t centre = (int64_t)j * m;    // the centre, times n
+        int64_t first = FloorDiv(centre - q, n), last = -FloorDiv(-(centre + q), n);
         if (first < 0)
             first = 0;
         if (last > m - 1)
@@ -57,11 +74,16 @@ bool ContributionList::Build(int n, int m)
         if (last - first + 1 > capacity_)
             last = first + capacity_ - 1;
         int count = 0;
-        double sum = 0;
-        for (long long k = first; k <= last; k++) {
-            double distance = fabs((c - k) * v);
-            double t = distance < 1 ? 1 - distance : 0;
-            double weight = v * (t + 2 * t * t) / 3;
+        uint64_t sum = 0;
+        for (int64_t k = first; k <= last; k++) {
+            int64_t distance = centre - k * n;
+            if (distance < 0)
+                distance = -distance;
+            uint64_t weight = 0;
+            if (distance < q) {
+                uint64_t t = (uint64_t)(q - distance);
+                weight = (t * (uint64_t)q + 2 * t * t) >> shift;
+            }
             // Zero weights at either end are no part of the window.
             if (weight == 0 && (count == 0 || k == last)) {
                 if (count == 0)
@@ -73,7 +95,7 @@ bool ContributionList::Build(int n, int m)
         }
         int32_t* out = weights_ + (size_t)j * capacity_;
         for (int i = 0; i < count; i++)
-            out[i] = (int32_t)(sum > 0 ? raw[i] / sum * 65536 : raw[i] * 65536);
+            out[i] = sum > 0 ? (int32_t)((raw[i] << 16) / sum) : 0;
         first_[j] = (int)first;
         count_[j] = count;
     }

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "../kernels/reference_ink.h"
@@ -245,41 +246,67 @@ struct RefList {
     std::vector<int32_t> weights;
 };
 
-// The filter's formula in double, one destination sample at a time.
+// An exact fraction, enough for the sizes below: the filter's formula evaluated without rounding, so that the
+// truncated weights it gives are the same on every processor.
+struct Fraction {
+    int64_t num, den;    // den > 0, reduced
+    Fraction(int64_t n = 0, int64_t d = 1)
+    {
+        if (d < 0)
+            n = -n, d = -d;
+        int64_t g = std::gcd(n < 0 ? -n : n, d);
+        num = n / (g ? g : 1);
+        den = d / (g ? g : 1);
+    }
+    Fraction operator+(Fraction o) const { return Fraction(num * o.den + o.num * den, den * o.den); }
+    Fraction operator-(Fraction o) const { return Fraction(num * o.den - o.num * den, den * o.den); }
+    Fraction operator*(Fraction o) const { return Fraction(num * o.num, den * o.den); }
+    Fraction operator/(Fraction o) const { return Fraction(num * o.den, den * o.num); }
+    bool operator<(Fraction o) const { return num * o.den < o.num * den; }
+    int64_t Floor() const { return num >= 0 ? num / den : -((-num + den - 1) / den); }
+    int64_t Ceil() const { return -Fraction(-num, den).Floor(); }
+};
+
+// The filter's formula, one destination sample at a time: centre c = j / s, window radius R, distance scale v,
+// weight v (t + 2t^2) / 3 with t = 1 - |c - k| v, normalised to 65536 and truncated.
 RefList ReferenceContributions(int n, int m, int j)
 {
-    double s = (double)n / m;
-    double R = s < 1 ? 1 / s : 1, v = s < 1 ? s : 1;
-    int capacity = 2 * (int)ceil(R) + 1;
-    double c = j / s;
-    int first = std::max(0, (int)floor(c - R)), last = std::min(m - 1, (int)ceil(c + R));
+    Fraction s(n, m);
+    bool reduces = s < Fraction(1);
+    Fraction R = reduces ? Fraction(m, n) : Fraction(1), v = reduces ? s : Fraction(1);
+    int capacity = 2 * (int)R.Ceil() + 1;
+    Fraction c = Fraction(j) / s;
+    int first = std::max<int64_t>(0, (c - R).Floor()), last = std::min<int64_t>(m - 1, (c + R).Ceil());
     if (last - first + 1 > capacity) {
         if (first < m)
             first++;
         else
             last--;
     }
-    std::vector<double> w;
+    std::vector<Fraction> w;
     for (int k = first; k <= last; k++) {
-        double t = fabs((c - k) * v) < 1 ? 1 - fabs((c - k) * v) : 0;
-        w.push_back(v * (t + 2 * t * t) / 3);
+        Fraction d = (c - Fraction(k)) * v;
+        if (d.num < 0)
+            d = Fraction(0) - d;
+        Fraction t = d < Fraction(1) ? Fraction(1) - d : Fraction(0);
+        w.push_back(v * (t + Fraction(2) * t * t) / Fraction(3));
     }
-    while (!w.empty() && w.front() == 0) {
+    while (!w.empty() && w.front().num == 0) {
         w.erase(w.begin());
         first++;
     }
-    if (!w.empty() && w.back() == 0)
+    if (!w.empty() && w.back().num == 0)
         w.pop_back();
-    double sum = 0;
-    for (double x : w)
-        sum += x;
+    Fraction sum;
+    for (Fraction x : w)
+        sum = sum + x;
     RefList out{first, (int)w.size(), {}};
-    for (double x : w)
-        out.weights.push_back((int32_t)(x / sum * 65536));
+    for (Fraction x : w)
+        out.weights.push_back((int32_t)(x / sum * Fraction(65536)).Floor());
     return out;
 }
 
-TEST(ContributionLists, MatchTheFormulaInDouble)
+TEST(ContributionLists, MatchTheExactFormula)
 {
     const int sizes[][2] = {{2, 4}, {4, 2}, {1, 7}, {7, 1}, {3, 10}, {10, 3}, {5, 5}, {13, 4},
                             {4, 13}, {100, 37}, {37, 100}, {2, 5}, {5, 2}, {3, 640}, {1, 1}};
