@@ -32,16 +32,17 @@ kx_choose_run_build() {
 # Debian's mbed TLS 2.28 source package, unpacked once into $kx_mbedtls_dir (Fenwright builds the parts it needs).
 kx_fetch_mbedtls() {
   [ -f "$kx_mbedtls_dir/library/rsa.c" ] && return 0
-  local fetch unpacked
+  local fetch unpacked log=
   fetch=$(dirname "$kx_mbedtls_dir")
   mkdir -p "$fetch"
   # Earlier builds left the tree under its full version.
   unpacked=$(ls -d "$fetch"/mbedtls-2.28.* 2>/dev/null | head -n 1 || true)
   if [ -z "$unpacked" ]; then
-    (cd "$fetch" && apt-get source mbedtls >/dev/null 2>&1) || true
+    log=$(cd "$fetch" && apt-get source mbedtls 2>&1) || true
     unpacked=$(ls -d "$fetch"/mbedtls-2.28.* 2>/dev/null | head -n 1 || true)
   fi
   if [ -z "$unpacked" ] || [ ! -f "$unpacked/library/rsa.c" ]; then
+    echo "$log" >&2
     echo "build: could not fetch mbed TLS 2.28 (apt-get source mbedtls in $fetch); it needs deb-src in the apt" \
          "sources and dpkg-dev (tools/setup-machine.sh sets both up)" >&2
     return 1
