@@ -92,7 +92,7 @@ kx_start_server() {
 kx_session_stop() {
   local p
   if [ -n "$kx_session_child" ]; then
-    kill "$kx_session_child" 2>/dev/null || true
+    kill -TERM -- "-$kx_session_child" 2>/dev/null || true
     wait "$kx_session_child" 2>/dev/null || true
     kx_session_child=
   fi
@@ -111,12 +111,15 @@ kx_session_signal() {
   kill -s "$1" $$
 }
 
-# kx_session_run COMMAND...: runs COMMAND and returns its status. It runs in the background so that the script, not
-# waiting for a foreground program, takes a signal at once; the signal handler stops it with the session.
+# kx_session_run COMMAND...: runs COMMAND and returns its status. It runs as a job of its own (a process group that
+# also holds what it starts, ctest's tests among them) in the background, so that the script, not waiting for a
+# foreground program, takes a signal at once; the signal handler then stops the whole job with the session.
 kx_session_run() {
   local status=0
-  "$@" <&0 &
+  set -m
+  "$@" </dev/null &
   kx_session_child=$!
+  set +m
   wait "$kx_session_child" || status=$?
   kx_session_child=
   return "$status"

@@ -41,7 +41,7 @@ session() {
     case $3 in
       ok) kx_session_run true ;;
       fail) kx_session_run false ;;
-      *) kx_session_run sleep 300 ;;
+      *) kx_session_run bash -c "sleep 300 & sleep 300" ;;
     esac' session "$root" "$work" "$end" >"$work/session-$end.log" 2>&1 &
   pid=$!
   case $end in
