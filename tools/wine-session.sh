@@ -111,15 +111,14 @@ kx_session_signal() {
   kill -s "$1" $$
 }
 
-# kx_session_run COMMAND...: runs COMMAND and returns its status. It runs as a job of its own (a process group that
-# also holds what it starts, ctest's tests among them) in the background, so that the script, not waiting for a
-# foreground program, takes a signal at once; the signal handler then stops the whole job with the session.
+# kx_session_run COMMAND...: runs COMMAND and returns its status. It runs in the background, so that the script, not
+# waiting for a foreground program, takes a signal at once, and in a process group of its own (setsid), which also
+# holds what it starts (ctest's tests among them): the signal handler stops that whole group with the session.
+# (set -m would give it a group too, but would also move the script out of its caller's, away from Ctrl-C.)
 kx_session_run() {
   local status=0
-  set -m
-  "$@" </dev/null &
+  setsid -w "$@" </dev/null &
   kx_session_child=$!
-  set +m
   wait "$kx_session_child" || status=$?
   kx_session_child=
   return "$status"

@@ -25,15 +25,17 @@ survivors() {
   done
 }
 
-# Job control: each session gets a process group of its own, which SIGINT can be sent to, and does not start with
-# SIGINT ignored as a background command of a script would.
-set -m
+# Stopped itself (tools/test.sh interrupted), stop the session in hand first: it cleans up after itself.
+pid=
+trap '[ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid"; exit 143' TERM INT HUP
 
 # session END STATUS: starts a session whose work ends by END (ok, fail, TERM, INT) and expects the script's STATUS.
 session() {
-  local end=$1 expected=$2 pid status left
+  local end=$1 expected=$2 status left
   rm -f "$work/started"
-  env -u DISPLAY bash -c '
+  # A session of its own (a process group SIGINT can be sent to, as Ctrl-C does), with SIGINT back to its default:
+  # a background command of a script, ctest run by tools/test.sh among them, starts with SIGINT ignored.
+  setsid env --default-signal=INT -u DISPLAY bash -c '
     set -euo pipefail
     source "$1/tools/wine-session.sh"
     kx_session_start "$2"
