@@ -7,8 +7,9 @@
 # Windows programs into $kx_build/x64 (preset x64), and the programs that must run (tests, sample host) run from
 # there under wine64.
 #
-# KX_CMAKE_ARGS are added to every configure. A tree configured with other KX_CMAKE_ARGS is configured afresh (its
-# cache is dropped, so that options no longer given are gone too) and says so.
+# KX_CMAKE_ARGS are added to every configure. A tree configured with other KX_CMAKE_ARGS is refused, loudly: taking
+# the new ones means dropping its cache (options no longer given would stay in it otherwise) and rebuilding it, which
+# KX_FRESH=1 asks for; a shell that merely lacks the usual KX_CMAKE_ARGS should not cost a whole rebuild.
 kx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kx_build=${KX_BUILD_DIR:-$kx_root/build}
 kx_mbedtls_dir=$kx_build/mbedtls-source/mbedtls-2.28
@@ -64,10 +65,16 @@ kx_configure() {
   shift
   dir=$(kx_preset_dir "$preset")
   record=$dir/kx-cmake-args
-  if [ -f "$dir/CMakeCache.txt" ] && { [ ! -f "$record" ] || [ "$(cat "$record")" != "${KX_CMAKE_ARGS:-}" ]; }; then
-    echo "build: $dir was configured with other KX_CMAKE_ARGS (\"$(cat "$record" 2>/dev/null || echo unknown)\"," \
-         "now \"${KX_CMAKE_ARGS:-}\"): configuring it afresh" >&2
+  if [ -f "$dir/CMakeCache.txt" ] && [ "${KX_FRESH:-0}" = 1 ]; then
+    echo "build: KX_FRESH=1: configuring $dir afresh" >&2
     fresh=(--fresh)
+  elif [ -f "$dir/CMakeCache.txt" ] && [ ! -f "$record" ]; then
+    # Configured by an older build.sh, which kept no record: the arguments given now are added to its cache.
+    echo "build: $dir has no record of its KX_CMAKE_ARGS; it keeps its cache and takes \"${KX_CMAKE_ARGS:-}\"" >&2
+  elif [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$record")" != "${KX_CMAKE_ARGS:-}" ]; then
+    echo "build: $dir was configured with KX_CMAKE_ARGS=\"$(cat "$record")\", not \"${KX_CMAKE_ARGS:-}\"." >&2
+    echo "build: give the same again, or KX_FRESH=1 to configure it afresh with the new ones (a whole rebuild)." >&2
+    return 1
   fi
   # What the presets say for build/, said for wherever KX_BUILD_DIR puts the trees.
   places=(-B "$dir" -DKX_WINE_DIR="$kx_build/wine" -DFENWRIGHT_MBEDTLS_DIR="$kx_mbedtls_dir")
