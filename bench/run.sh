@@ -24,10 +24,10 @@ fi
 # The preset's configure (as tools/build.sh makes it) sees the peers that are there now.
 kx_fetch_mbedtls
 kx_configure "$kx_run_preset" -DKX_BENCH_PEERS_DIR="$peers/prefix"
-cmake --build "$kx_run_build" --target benchmarks -j "$(nproc)" >&2
+kx_cmake_build "$kx_run_build" --target benchmarks >&2
 
 kx_session_start "$kx_build"
 cd "$kx_run_build/bin"
-kx_session_run "$KX_WINE" ./kernels_bench.exe "$@"
+kx_run_child "$KX_WINE" ./kernels_bench.exe "$@"
 echo
-kx_session_run "$KX_WINE" ./ink_bench.exe
+kx_run_child "$KX_WINE" ./ink_bench.exe

@@ -11,6 +11,7 @@
 # the new ones means dropping its cache (options no longer given would stay in it otherwise) and rebuilding it, which
 # KX_FRESH=1 asks for; a shell that merely lacks the usual KX_CMAKE_ARGS should not cost a whole rebuild.
 kx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$kx_root/tools/processes.sh"
 kx_build=${KX_BUILD_DIR:-$kx_root/build}
 kx_mbedtls_dir=$kx_build/mbedtls-source/mbedtls-2.28
 
@@ -84,10 +85,28 @@ kx_configure() {
   printf '%s' "${KX_CMAKE_ARGS:-}" >"$record"
 }
 
+# kx_cmake_build DIR [BUILD ARGUMENTS...]: a signal to the script, not only Ctrl-C to its whole process group, stops
+# make and every compiler with it at once.
+kx_cmake_build() {
+  local status=0
+  trap 'kx_build_signal INT' INT
+  trap 'kx_build_signal TERM' TERM
+  trap 'kx_build_signal HUP' HUP
+  kx_run_child cmake --build "$1" -j "$(nproc)" "${@:2}" || status=$?
+  trap - INT TERM HUP
+  return "$status"
+}
+
+kx_build_signal() {
+  kx_stop_child
+  trap - "$1"
+  kill -s "$1" $$
+}
+
 # kx_configure_and_build PRESET [CMAKE ARGUMENTS...]
 kx_configure_and_build() {
   kx_configure "$@"
-  cmake --build "$(kx_preset_dir "$1")" -j "$(nproc)"
+  kx_cmake_build "$(kx_preset_dir "$1")"
 }
 
 kx_build_all() {

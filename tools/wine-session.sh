@@ -2,7 +2,7 @@
 # inside the build tree, and stops at exit only what it started.
 #
 #   kx_session_start BUILD_DIR   prepares everything and exports DISPLAY, WINEPREFIX, HOME and the WINE* variables
-#   kx_session_run COMMAND...    runs the session's work; a signal to the script stops it and the session at once
+#   kx_run_child COMMAND...      (tools/processes.sh) runs the session's work; a signal stops it with the session
 #
 # Besides the main screen (depth 24, or the caller's DISPLAY), two extra Xvfb screens of depth 16 and 8 let the
 # display probe be tested on a high-colour and on a palette display. Each screen has a prefix of its own, because a
@@ -12,9 +12,10 @@
 # SIGINT, SIGTERM or SIGHUP. Servers are started in the script's own shell, never inside $(...), whose subshell would
 # keep the process ids to itself. tests/tools/session_cleanup.sh checks this.
 
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
 kx_started_pids=()
 kx_started_servers=()
-kx_session_child=
 
 kx_log() { echo "wine-session: $*" >&2; }
 
@@ -91,11 +92,7 @@ kx_start_server() {
 
 kx_session_stop() {
   local p
-  if [ -n "$kx_session_child" ]; then
-    kill -TERM -- "-$kx_session_child" 2>/dev/null || true
-    wait "$kx_session_child" 2>/dev/null || true
-    kx_session_child=
-  fi
+  kx_stop_child
   # -k ends the server and every Wine process of the prefix, tests a killed ctest left behind among them.
   for p in "${kx_started_servers[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
   for p in "${kx_started_pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -109,19 +106,6 @@ kx_session_signal() {
   kx_session_stop
   trap - EXIT "$1"
   kill -s "$1" $$
-}
-
-# kx_session_run COMMAND...: runs COMMAND and returns its status. It runs in the background, so that the script, not
-# waiting for a foreground program, takes a signal at once, and in a process group of its own (setsid), which also
-# holds what it starts (ctest's tests among them): the signal handler stops that whole group with the session.
-# (set -m would give it a group too, but would also move the script out of its caller's, away from Ctrl-C.)
-kx_session_run() {
-  local status=0
-  setsid -w "$@" </dev/null &
-  kx_session_child=$!
-  wait "$kx_session_child" || status=$?
-  kx_session_child=
-  return "$status"
 }
 
 kx_session_start() {

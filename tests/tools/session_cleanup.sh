@@ -33,19 +33,21 @@ trap '[ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid"; exit 143' T
 session() {
   local end=$1 expected=$2 status left
   rm -f "$work/started"
-  # A session of its own (a process group SIGINT can be sent to, as Ctrl-C does), with SIGINT back to its default:
-  # a background command of a script, ctest run by tools/test.sh among them, starts with SIGINT ignored.
-  setsid env --default-signal=INT -u DISPLAY bash -c '
+  # A process group of its own (job control), which SIGINT can be sent to as Ctrl-C does, with SIGINT back to its
+  # default: a background command of a script, ctest run by tools/test.sh among them, starts with SIGINT ignored.
+  set -m
+  env --default-signal=INT -u DISPLAY bash -c '
     set -euo pipefail
     source "$1/tools/wine-session.sh"
     kx_session_start "$2"
     touch "$2/started"
     case $3 in
-      ok) kx_session_run true ;;
-      fail) kx_session_run false ;;
-      *) kx_session_run bash -c "sleep 300 & sleep 300" ;;
+      ok) kx_run_child true ;;
+      fail) kx_run_child false ;;
+      *) kx_run_child bash -c "sleep 300 & sleep 300" ;;
     esac' session "$root" "$work" "$end" >"$work/session-$end.log" 2>&1 &
   pid=$!
+  set +m
   case $end in
     TERM | INT)
       for _ in $(seq 1 1200); do
