@@ -16,8 +16,9 @@ kx_build=${KX_BUILD_DIR:-$kx_root/build}
 kx_mbedtls_dir=$kx_build/mbedtls-source/mbedtls-2.28
 
 # 0 when this machine can execute 32-bit x86 code (the 32-bit Wine loader starts).
+# KX_NO_32BIT=1 takes the path of a machine that cannot, so that the x86-64 test build can be checked anywhere.
 kx_can_run_32bit() {
-  /usr/lib/wine/wine --version >/dev/null 2>&1
+  [ "${KX_NO_32BIT:-0}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 
 # Sets kx_run_preset and kx_run_build to the build whose programs run here, and exports the Wine loader for it.
