@@ -70,4 +70,9 @@ private:
     int originY_ = 0;
 };
 
+// The destination's origin as its GetOrigin packs it (x in the low 16 bits, y in the high 16, both signed) added
+// to (dx, dy) when the destination follows the canvas position: what a GDI copy into a positioned surface needs,
+// since the canvas has already taken that origin off.
+void AddDestinationOrigin(cSurfaceBackend* destination, int* dx, int* dy);
+
 }  // namespace kx

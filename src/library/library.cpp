@@ -1,6 +1,7 @@
 // The library's entry point and its reference-counted initialisation. The static objects (statics.cpp) exist
 // before DllMain runs and go away after its process detach.
 #include "library.h"
+#include "display/ddraw_surface.h"
 
 #include <string.h>
 
@@ -38,8 +39,10 @@ void TermLibrary()
     lock.Enter();
     // A host's unbalanced call must not take the count below zero: the next InitLibrary would then not build
     // the prototypes that the first real user needs.
-    if (g_process.initCount > 0 && --g_process.initCount == 0)
+    if (g_process.initCount > 0 && --g_process.initCount == 0) {
+        ReleaseThreadDirectDraw();
         ReleasePrototypes();
+    }
     lock.Leave();
     DetachThreadPalettes();
 }
