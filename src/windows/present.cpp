@@ -107,6 +107,9 @@ int CopyPart(cSurfaceBackend* surface, cWindowSurface& window, const RECT& area,
                          part.bottom - part.top, BLIT_OPAQUE, 0, 0, 0);
 }
 
+// A surface of no size has nothing to show (and nothing to scale by).
+bool HasPixels(const cSurfaceBackend* surface) { return surface->d.width > 0 && surface->d.height > 0; }
+
 // The client rectangle, or false when there is nothing to present into.
 bool ClientArea(cFrameWindow* record, RECT* client)
 {
@@ -118,7 +121,7 @@ bool ClientArea(cFrameWindow* record, RECT* client)
 int PresentFrameArea(cFrameWindow* record, const RECT& area, HDC dc)
 {
     cSurfaceBackend* surface = record->drawingSurface;
-    if (!surface || !record->window)
+    if (!surface || !record->window || !HasPixels(surface))
         return 0;
     GdiFlush();
     RECT client;
@@ -143,6 +146,8 @@ int PresentFrame(cFrameWindow* record)
     if (!record || (record->options & FRAME_PRESENTATION_OFF) || !record->drawingSurface || !record->window)
         return 0;
     cSurfaceBackend* surface = record->drawingSurface;
+    if (!HasPixels(surface))
+        return 0;
     GdiFlush();
     IDirectDraw2* object = ThreadDirectDraw();
     if ((record->options & FRAME_WAIT_VBLANK) && object) {
