@@ -624,8 +624,13 @@ int cDDSurface::SetDisplayMode(HWND window, int width, int height, int bits)
 {
     if (width <= 0 || height <= 0 || !IsDisplayBitCount(bits) || !DirectDrawUsable())
         return 0;
-    if (!modeChanged_ && window)
-        GetWindowRect(window, &savedWindowRect_);
+    // The window as the host left it: taken before the exclusive level, which may restyle it on its own.
+    RECT windowRect = {};
+    LONG windowStyle = 0;
+    if (window) {
+        GetWindowRect(window, &windowRect);
+        windowStyle = GetWindowLongA(window, GWL_STYLE);
+    }
     IDirectDraw2* object = ThreadDirectDraw();
     bool temporary = false;
     if (!object) {
@@ -689,8 +694,11 @@ int cDDSurface::SetDisplayMode(HWND window, int width, int height, int bits)
     d.height = height;
     ResetClipRect();
     if (window) {
-        if (!modeChanged_)
-            savedStyle_ = GetWindowLongA(window, GWL_STYLE);
+        // Only the first change saves: a second one before a restore must not forget the original window.
+        if (!modeChanged_) {
+            savedWindowRect_ = windowRect;
+            savedStyle_ = windowStyle;
+        }
         SetWindowLongA(window, GWL_STYLE, (LONG)(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
         SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
     }

@@ -307,9 +307,11 @@ TEST(DDSurface, ExclusiveModeFlipsTheBackBuffer)
     ASSERT_TRUE(old.CreateLike(8, 8, DDPrototype(1)));
     cCanvas screen;
     EXPECT_EQ(screen.CreateScreen(), 0) << "no screen while windowed";
-    EXPECT_EQ(holder.SetDisplayMode(w.hwnd, width, height, bits == 32 ? 16 : 32), 0)
-        << "a mode Wine does not offer without its virtual desktop";
+    EXPECT_EQ(holder.SetDisplayMode(w.hwnd, width, height, 12), 0) << "no display has 12 bits";
+    EXPECT_EQ(holder.SetDisplayMode(w.hwnd, -width, height, bits), 0);
     EXPECT_EQ(GetWindowLongA(w.hwnd, GWL_STYLE), style);
+    ASSERT_EQ(holder.SetDisplayMode(w.hwnd, width, height, bits), 1);
+    // A second change before the restore keeps the window that the first one saved.
     ASSERT_EQ(holder.SetDisplayMode(w.hwnd, width, height, bits), 1);
     EXPECT_TRUE(DirectDrawModeInForce());
 
@@ -337,9 +339,14 @@ TEST(DDSurface, ExclusiveModeFlipsTheBackBuffer)
     primary->ReleaseDC(dc);
     EXPECT_EQ(shown, RGB(0, 255, 255));
 
-    // The surface made before the change is restored before the driver copies from it.
-    old.FillRect(0, 0, 8, 8, RGB(255, 255, 0));
+    // The surface made before the change was lost with the old mode; it is restored before the driver uses it.
+    EXPECT_EQ(DD(old)->Surface()->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(old.FillRect(0, 0, 8, 8, RGB(255, 255, 0)), 1);
+    EXPECT_EQ(DD(old)->Surface()->IsLost(), DD_OK);
     EXPECT_EQ(old.Blit(&screen, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0), 1);
+    COLORREF copied = 0;
+    EXPECT_TRUE(screen.GetPixel(7, 7, &copied));
+    EXPECT_EQ(copied, RGB(255, 255, 0));
 
     screen.Release();
     holder.RestoreDisplayMode(w.hwnd);

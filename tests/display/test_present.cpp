@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kalvex2/application.h"
+#include "kalvex2/frame.h"
 #include "kalvex2/canvas.h"
 #include "screen_capture.h"
 

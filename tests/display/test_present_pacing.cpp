@@ -66,8 +66,10 @@ TEST(PresentPacing, Table)
         PacePresentation(&last, k.target, clock);
         EXPECT_EQ(clock.reads, k.reads);
         EXPECT_EQ(clock.blankWaits, k.blankWaits);
-        if (k.firstSleep)
+        if (k.firstSleep) {
+            ASSERT_FALSE(clock.sleeps.empty());
             EXPECT_EQ(clock.sleeps.front(), k.firstSleep);
+        }
         DWORD waited = 0;
         for (DWORD s : clock.sleeps)
             waited += s;
