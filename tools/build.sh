@@ -18,7 +18,8 @@ kx_configure_and_build() {
     cmake -S "$kx_root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$kx_root/cmake/$toolchain" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WINE_DIR="$kx_build/wine" ${KX_CMAKE_ARGS:-} >/dev/null
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  # KX_BUILD_TARGETS (space-separated) limits the build to what a caller runs.
+  cmake --build "$dir" -j "$(nproc)" ${KX_BUILD_TARGETS:+--target $KX_BUILD_TARGETS}
 }
 
 kx_build_all() {
