@@ -107,6 +107,57 @@ int CopyPart(cSurfaceBackend* surface, cWindowSurface& window, const RECT& area,
                          part.bottom - part.top, BLIT_OPAQUE, 0, 0, 0);
 }
 
+// Surfaces whose copies to a window are GDI's, and so honour the window DC's clip region.
+bool CopiesThroughGdi(cSurfaceBackend* surface)
+{
+    int kind = surface->GetKind();
+    return kind == SURFACE_KIND_DIB || kind == SURFACE_KIND_DIB_KEPT_DC || kind == SURFACE_KIND_WINDOW;
+}
+
+// Many small rectangles in one GDI copy: the bounding box, clipped to the rectangles by a region on the window's
+// DC, costs one call instead of one per rectangle, and still copies no pixel outside them. False when the region
+// cannot be had (the caller then copies rectangle by rectangle).
+bool CopyThroughRegion(cSurfaceBackend* surface, cWindowSurface& window, HDC dc, const DirtyRectList& list,
+                       unsigned long count, const RECT& client, int* done)
+{
+    struct {
+        RGNDATAHEADER header;
+        RECT rects[MAX_UPDATE_RECTS];
+    } data;
+    RECT box = {0, 0, 0, 0};
+    DWORD n = 0;
+    for (unsigned long i = 0; i < count; i++) {
+        RECT part;
+        if (IntersectRect(&part, &list.rects[i], &client)) {
+            data.rects[n++] = part;
+            UnionRect(&box, &box, &part);
+        }
+    }
+    if (n == 0) {
+        *done = 0;
+        return true;
+    }
+    data.header = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, n * (DWORD)sizeof(RECT), box};
+    HRGN region = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + n * sizeof(RECT),
+                                  reinterpret_cast<const RGNDATA*>(&data));
+    if (!region)
+        return false;
+    HRGN saved = CreateRectRgn(0, 0, 0, 0);
+    if (saved && GetClipRgn(dc, saved) != 1) {
+        DeleteObject(saved);
+        saved = nullptr;
+    }
+    bool clipped = ExtSelectClipRgn(dc, region, RGN_AND) != ERROR;
+    if (clipped)
+        *done = surface->Blit(&window, box.left, box.top, box.left, box.top, box.right - box.left,
+                              box.bottom - box.top, BLIT_OPAQUE, 0, 0, 0);
+    SelectClipRgn(dc, saved);
+    if (saved)
+        DeleteObject(saved);
+    DeleteObject(region);
+    return clipped;
+}
+
 // A surface of no size has nothing to show (and nothing to scale by).
 bool HasPixels(const cSurfaceBackend* surface) { return surface->d.width > 0 && surface->d.height > 0; }
 
@@ -178,8 +229,11 @@ int PresentFrame(cFrameWindow* record)
         return 0;
     int done = 0;
     unsigned long count = list->count < (unsigned long)MAX_UPDATE_RECTS ? list->count : (unsigned long)MAX_UPDATE_RECTS;
-    for (unsigned long i = 0; i < count; i++)
-        done |= CopyPart(surface, window, list->rects[i], client);
+    if (count < 2 || !CopiesThroughGdi(surface) || !CopyThroughRegion(surface, window, target.dc, *list, count,
+                                                                        client, &done)) {
+        for (unsigned long i = 0; i < count; i++)
+            done |= CopyPart(surface, window, list->rects[i], client);
+    }
     ClearUpdateRects(record);
     return done;
 }

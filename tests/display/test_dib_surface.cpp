@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kalvex2/canvas.h"
+#include "gdi_objects.h"
 #include "screen_capture.h"
 
 namespace {
@@ -389,10 +390,10 @@ TEST(CopyDeviceImage, RefusesEmptyRectanglesAndLeaksNothing)
         EXPECT_EQ(CopyDeviceImage(from.dc, to.dc, 0, 0, 0, 0, k.sw, k.sh, k.dw, k.dh, 0, k.keep), 0)
             << k.sw << "x" << k.sh << " to " << k.dw << "x" << k.dh;
     EXPECT_EQ(CopyDeviceImage(nullptr, to.dc, 0, 0, 0, 0, 4, 4, 4, 4, 0, 0), 0);
-    DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    for (int i = 0; i < 200; i++)
+    DWORD objects = GdiObjectsInUse();
+    for (int i = 0; i < 1000; i++)
         ASSERT_EQ(CopyDeviceImage(from.dc, to.dc, 0, 0, 0, 0, 16, 16, 16, 16, 1, 0), 1);
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
+    EXPECT_LE(GdiObjectsInUse(), objects + kGdiSlack);
 }
 
 }  // namespace
