@@ -485,15 +485,13 @@ int cDDSurface::Blit(cSurfaceBackend* destination, int dx, int dy, int sx, int s
 int cDDSurface::StretchFromDevice(int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh, int,
                                   int, unsigned long)
 {
-    if (!source || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+    if (!source)
         return 0;
     HDC own = GetDC();
     if (!own)
         return 0;
     SetClipperOnPrimary();
-    int previous = SetStretchBltMode(own, COLORONCOLOR);
-    int done = StretchBlt(own, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
-    SetStretchBltMode(own, previous);
+    bool done = GdiCopy(own, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh);
     ReleaseDC(own);
     return done ? 1 : 0;
 }
@@ -504,22 +502,7 @@ int cDDSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, int dw
     if (!destination || !destination->IsDeviceOnly())
         return cSurfaceBackend::StretchBlit(destination, dx, dy, dw, dh, sx, sy, sw, sh, mode, effect, parameter,
                                             flags);
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
-        return 0;
-    HDC own = GetDC();
-    HDC target = destination->GetDC();
-    AddDestinationOrigin(destination, &dx, &dy);
-    int done = 0;
-    if (own && target) {
-        int previous = SetStretchBltMode(target, COLORONCOLOR);
-        done = StretchBlt(target, dx, dy, dw, dh, own, sx + originX_, sy + originY_, sw, sh, SRCCOPY);
-        SetStretchBltMode(target, previous);
-    }
-    if (target)
-        destination->ReleaseDC(target);
-    if (own)
-        ReleaseDC(own);
-    return done ? 1 : 0;
+    return CopyToDevice(this, originX_, originY_, destination, dx, dy, dw, dh, sx, sy, sw, sh);
 }
 
 // --- fills ---

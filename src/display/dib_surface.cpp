@@ -212,28 +212,18 @@ int cDibSurface::SetPalette(SharedPalette* palette, int remap)
 int cDibSurface::BlitFromDevice(int dx, int dy, HDC source, int sx, int sy, int width, int height, int, int,
                                 unsigned long)
 {
-    if (!source || width <= 0 || height <= 0)
-        return 0;
-    HDC own = GetDC();
-    int done = own && BitBlt(own, dx + originX_, dy + originY_, width, height, source, sx, sy, SRCCOPY);
-    if (own)
-        ReleaseDC(own);
-    return done ? 1 : 0;
+    return StretchFromDevice(dx, dy, width, height, source, sx, sy, width, height, 0, 0, 0);
 }
 
 int cDibSurface::StretchFromDevice(int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh, int,
                                    int, unsigned long)
 {
-    if (!source || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+    if (!source)
         return 0;
     HDC own = GetDC();
-    int done = 0;
-    if (own) {
-        int previous = SetStretchBltMode(own, COLORONCOLOR);
-        done = StretchBlt(own, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
-        SetStretchBltMode(own, previous);
+    bool done = own && GdiCopy(own, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh);
+    if (own)
         ReleaseDC(own);
-    }
     return done ? 1 : 0;
 }
 
@@ -242,17 +232,7 @@ int cDibSurface::Blit(cSurfaceBackend* destination, int dx, int dy, int sx, int 
 {
     if (!destination || !destination->IsDeviceOnly())
         return cSurfaceBackend::Blit(destination, dx, dy, sx, sy, width, height, mode, effect, parameter, flags);
-    if (width <= 0 || height <= 0)
-        return 0;
-    HDC own = GetDC();
-    HDC target = destination->GetDC();
-    AddDestinationOrigin(destination, &dx, &dy);
-    int done = own && target && BitBlt(target, dx, dy, width, height, own, sx + originX_, sy + originY_, SRCCOPY);
-    if (target)
-        destination->ReleaseDC(target);
-    if (own)
-        ReleaseDC(own);
-    return done ? 1 : 0;
+    return CopyToDevice(this, originX_, originY_, destination, dx, dy, width, height, sx, sy, width, height);
 }
 
 int cDibSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
@@ -273,20 +253,7 @@ int cDibSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, int d
         shrunk->Destroy(1);
         return done ? 1 : 0;
     }
-    HDC own = GetDC();
-    HDC target = destination->GetDC();
-    AddDestinationOrigin(destination, &dx, &dy);
-    int done = 0;
-    if (own && target) {
-        int previous = SetStretchBltMode(target, COLORONCOLOR);
-        done = StretchBlt(target, dx, dy, dw, dh, own, sx + originX_, sy + originY_, sw, sh, SRCCOPY);
-        SetStretchBltMode(target, previous);
-    }
-    if (target)
-        destination->ReleaseDC(target);
-    if (own)
-        ReleaseDC(own);
-    return done ? 1 : 0;
+    return CopyToDevice(this, originX_, originY_, destination, dx, dy, dw, dh, sx, sy, sw, sh);
 }
 
 // --- display modes ---

@@ -59,31 +59,35 @@ int GdiFillRect(HDC dc, const RECT& rect, COLORREF colour)
 
 int GdiSetBackgroundMode(HDC dc, int mode) { return dc ? SetBkMode(dc, mode) : 0; }
 
+namespace {
+
+// A shape drawn in a box (ellipse, rectangle). Filled with a pen width of 0 is a fill without an outline, for the
+// rectangle as for the ellipse and the polygon.
+int BoxShape(BOOL(WINAPI* draw)(HDC, int, int, int, int), HDC dc, int left, int top, int right, int bottom,
+             COLORREF fill, int penWidth, COLORREF pen, int filled)
+{
+    if (!dc)
+        return 0;
+    ShapeTools tools(dc, fill, penWidth, pen, filled != 0);
+    if (!tools.Ready(filled != 0))
+        return 0;
+    if (tools.Outlined() && penWidth > 0)
+        Inset(&left, &top, &right, &bottom, penWidth);
+    return draw(dc, left, top, right, bottom) ? 1 : 0;
+}
+
+}  // namespace
+
 int GdiEllipse(HDC dc, int left, int top, int right, int bottom, COLORREF fill, int penWidth, COLORREF pen,
                int filled)
 {
-    if (!dc)
-        return 0;
-    ShapeTools tools(dc, fill, penWidth, pen, filled != 0);
-    if (!tools.Ready(filled != 0))
-        return 0;
-    if (tools.Outlined() && penWidth > 0)
-        Inset(&left, &top, &right, &bottom, penWidth);
-    return Ellipse(dc, left, top, right, bottom) ? 1 : 0;
+    return BoxShape(Ellipse, dc, left, top, right, bottom, fill, penWidth, pen, filled);
 }
 
-// Filled with a pen width of 0 is a fill without an outline, as the ellipse and the polygon have it.
 int GdiRectangle(HDC dc, int left, int top, int right, int bottom, COLORREF fill, int penWidth, COLORREF pen,
                  int filled)
 {
-    if (!dc)
-        return 0;
-    ShapeTools tools(dc, fill, penWidth, pen, filled != 0);
-    if (!tools.Ready(filled != 0))
-        return 0;
-    if (tools.Outlined() && penWidth > 0)
-        Inset(&left, &top, &right, &bottom, penWidth);
-    return Rectangle(dc, left, top, right, bottom) ? 1 : 0;
+    return BoxShape(Rectangle, dc, left, top, right, bottom, fill, penWidth, pen, filled);
 }
 
 int GdiPolygon(HDC dc, const POINT* points, int count, COLORREF fill, int penWidth, COLORREF pen, int filled)

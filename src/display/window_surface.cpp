@@ -104,19 +104,13 @@ void cWindowSurface::SetPixel(int x, int y, COLORREF colour)
 int cWindowSurface::BlitFromDevice(int dx, int dy, HDC source, int sx, int sy, int width, int height, int, int,
                                    unsigned long)
 {
-    return dc_ && source && BitBlt(dc_, dx + originX_, dy + originY_, width, height, source, sx, sy, SRCCOPY) ? 1
-                                                                                                             : 0;
+    return dc_ && GdiCopy(dc_, dx + originX_, dy + originY_, width, height, source, sx, sy, width, height) ? 1 : 0;
 }
 
 int cWindowSurface::StretchFromDevice(int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh,
                                       int, int, unsigned long)
 {
-    if (!dc_ || !source)
-        return 0;
-    int previous = SetStretchBltMode(dc_, COLORONCOLOR);
-    int done = StretchBlt(dc_, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
-    SetStretchBltMode(dc_, previous);
-    return done ? 1 : 0;
+    return dc_ && GdiCopy(dc_, dx + originX_, dy + originY_, dw, dh, source, sx, sy, sw, sh) ? 1 : 0;
 }
 
 void AddDestinationOrigin(cSurfaceBackend* destination, int* dx, int* dy)
@@ -128,16 +122,38 @@ void AddDestinationOrigin(cSurfaceBackend* destination, int* dx, int* dy)
     *dy += (short)(origin >> 16);
 }
 
+bool GdiCopy(HDC target, int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh)
+{
+    if (!target || !source || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return false;
+    if (dw == sw && dh == sh)
+        return BitBlt(target, dx, dy, dw, dh, source, sx, sy, SRCCOPY) != 0;
+    int previous = SetStretchBltMode(target, COLORONCOLOR);
+    bool done = StretchBlt(target, dx, dy, dw, dh, source, sx, sy, sw, sh, SRCCOPY) != 0;
+    SetStretchBltMode(target, previous);
+    return done;
+}
+
+int CopyToDevice(cSurfaceBackend* source, int originX, int originY, cSurfaceBackend* destination, int dx, int dy,
+                 int dw, int dh, int sx, int sy, int sw, int sh)
+{
+    HDC own = source->GetDC();
+    HDC target = destination->GetDC();
+    AddDestinationOrigin(destination, &dx, &dy);
+    bool done = own && target && GdiCopy(target, dx, dy, dw, dh, own, sx + originX, sy + originY, sw, sh);
+    if (target)
+        destination->ReleaseDC(target);
+    if (own)
+        source->ReleaseDC(own);
+    return done ? 1 : 0;
+}
+
 int cWindowSurface::Blit(cSurfaceBackend* destination, int dx, int dy, int sx, int sy, int width, int height,
                          int mode, int effect, unsigned long parameter, unsigned long)
 {
     if (!destination->IsDeviceOnly())
         return dc_ ? destination->BlitFromDevice(dx, dy, dc_, sx, sy, width, height, mode, effect, parameter) : 0;
-    HDC target = destination->GetDC();
-    AddDestinationOrigin(destination, &dx, &dy);
-    int done = target && dc_ && BitBlt(target, dx, dy, width, height, dc_, sx + originX_, sy + originY_, SRCCOPY);
-    destination->ReleaseDC(target);
-    return done ? 1 : 0;
+    return CopyToDevice(this, originX_, originY_, destination, dx, dy, width, height, sx, sy, width, height);
 }
 
 int cWindowSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, int dw, int dh, int sx, int sy,
@@ -146,16 +162,7 @@ int cWindowSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, in
     if (!destination->IsDeviceOnly())
         return dc_ ? destination->StretchFromDevice(dx, dy, dw, dh, dc_, sx, sy, sw, sh, mode, effect, parameter)
                    : 0;
-    HDC target = destination->GetDC();
-    AddDestinationOrigin(destination, &dx, &dy);
-    int done = 0;
-    if (target && dc_) {
-        int previous = SetStretchBltMode(target, COLORONCOLOR);
-        done = StretchBlt(target, dx, dy, dw, dh, dc_, sx + originX_, sy + originY_, sw, sh, SRCCOPY);
-        SetStretchBltMode(target, previous);
-    }
-    destination->ReleaseDC(target);
-    return done ? 1 : 0;
+    return CopyToDevice(this, originX_, originY_, destination, dx, dy, dw, dh, sx, sy, sw, sh);
 }
 
 }  // namespace kx

@@ -158,8 +158,12 @@ bool CopyThroughRegion(cSurfaceBackend* surface, cWindowSurface& window, HDC dc,
     return clipped;
 }
 
-// A surface of no size has nothing to show (and nothing to scale by).
-bool HasPixels(const cSurfaceBackend* surface) { return surface->d.width > 0 && surface->d.height > 0; }
+// A window shown stretched whose surface has no size (a device-context surface) has no scale to show it at: it
+// shows nothing rather than dividing by zero. Unstretched, such a surface is copied like any other.
+bool NoScale(cFrameWindow* record, const cSurfaceBackend* surface)
+{
+    return (record->flags & FRAME_STRETCH) && (surface->d.width <= 0 || surface->d.height <= 0);
+}
 
 // The client rectangle, or false when there is nothing to present into.
 bool ClientArea(cFrameWindow* record, RECT* client)
@@ -172,7 +176,7 @@ bool ClientArea(cFrameWindow* record, RECT* client)
 int PresentFrameArea(cFrameWindow* record, const RECT& area, HDC dc)
 {
     cSurfaceBackend* surface = record->drawingSurface;
-    if (!surface || !record->window || !HasPixels(surface))
+    if (!surface || !record->window || NoScale(record, surface))
         return 0;
     GdiFlush();
     RECT client;
@@ -197,7 +201,7 @@ int PresentFrame(cFrameWindow* record)
     if (!record || (record->options & FRAME_PRESENTATION_OFF) || !record->drawingSurface || !record->window)
         return 0;
     cSurfaceBackend* surface = record->drawingSurface;
-    if (!HasPixels(surface))
+    if (NoScale(record, surface))
         return 0;
     GdiFlush();
     IDirectDraw2* object = ThreadDirectDraw();

@@ -214,7 +214,7 @@ TEST(PresentFrame, RefusalsDrawNothing)
     EXPECT_EQ(p.record()->updateList->count, 1u) << "nothing presented, nothing forgotten";
     SetPresentation(p.record(), 1);
 
-    // A surface without a size (a device-context surface) shown stretched: nothing to scale, no division by 0.
+    // A surface without a size (a device-context surface) shown stretched: no scale, so nothing is drawn.
     cCanvas onScreen;
     ASSERT_TRUE(onScreen.CreateOnDC(nullptr));
     cSurfaceBackend* kept = p.record()->drawingSurface;
