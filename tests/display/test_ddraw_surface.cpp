@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "display/ddraw_surface.h"
 #include "kalvex2/application.h"
@@ -378,6 +380,103 @@ TEST(DDSurface, ModesAreEnumerated)
     int count = 0;
     c.EnumDisplayModes(CountModes, &count);
     EXPECT_GE(count, 1);
+}
+
+}  // namespace
+
+// --- other display modes, which Wine offers only in a virtual desktop ---
+
+namespace {
+
+const char kInDesktop[] = "KX_IN_VIRTUAL_DESKTOP";
+
+// The checks, run by the copy of this program that the test below starts inside a virtual desktop.
+void ChangeModesInTheDesktop()
+{
+    DEVMODEA now = {};
+    now.dmSize = sizeof now;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now));
+    int bits = (int)now.dmBitsPerPel;
+    cCanvas dib;
+    cCanvas* dibProto = nullptr;
+    GetPrototype(&dibProto, 32, 2, 0);
+    ASSERT_TRUE(dib.CreateLike(8, 8, dibProto));
+    int count = 0;
+    dib.EnumDisplayModes(CountModes, &count);
+    EXPECT_GT(count, 1) << "the desktop offers several modes";
+
+    Window w(30, 40, 200, 100);
+    RECT before;
+    GetWindowRect(w.hwnd, &before);
+    ASSERT_EQ(dib.SetDisplayMode(w.hwnd, 640, 480, bits), 1);
+    DEVMODEA changed = {};
+    changed.dmSize = sizeof changed;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &changed);
+    EXPECT_EQ(changed.dmPelsWidth, 640u);
+    EXPECT_EQ(changed.dmPelsHeight, 480u);
+    RECT full;
+    GetWindowRect(w.hwnd, &full);
+    EXPECT_EQ(full.right - full.left, 640);
+    dib.RestoreDisplayMode(w.hwnd);
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &changed);
+    EXPECT_EQ(changed.dmPelsWidth, now.dmPelsWidth);
+    RECT after;
+    GetWindowRect(w.hwnd, &after);
+    EXPECT_TRUE(EqualRect(&after, &before));
+
+    // Through DirectDraw: the screen takes the new mode's size, and a surface of the old mode is lost and restored.
+    cCanvas holder, old, screen;
+    ASSERT_TRUE(holder.CreateLike(8, 8, DDPrototype(1)));
+    ASSERT_TRUE(old.CreateLike(8, 8, DDPrototype(1)));
+    ASSERT_EQ(holder.SetDisplayMode(w.hwnd, 640, 480, bits), 1);
+    ASSERT_EQ(screen.CreateScreen(), 1);
+    EXPECT_EQ(screen.GetWidth(), 640);
+    EXPECT_EQ(screen.GetHeight(), 480);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(old.FillRect(0, 0, 8, 8, RGB(0, 255, 0)), 1);
+    EXPECT_EQ(old.Blit(&screen, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0), 1);
+    screen.Release();
+    holder.RestoreDisplayMode(w.hwnd);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), (int)now.dmPelsWidth);
+    GetWindowRect(w.hwnd, &after);
+    EXPECT_TRUE(EqualRect(&after, &before));
+}
+
+TEST(DisplayModes, ChangeAndRestoreInAVirtualDesktop)
+{
+    if (GetEnvironmentVariableA(kInDesktop, nullptr, 0)) {
+        ChangeModesInTheDesktop();
+        return;
+    }
+    // Wine's explorer runs a program inside a desktop of its own but does not pass its exit status on: the copy
+    // writes its results as XML, and they are read here.
+    char self[MAX_PATH], folder[MAX_PATH], report[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    GetTempPathA(MAX_PATH, folder);
+    GetTempFileNameA(folder, "kxm", 0, report);
+    std::string command = std::string("explorer.exe /desktop=kxmodes,1024x768 \"") + self +
+                          "\" --gtest_filter=DisplayModes.ChangeAndRestoreInAVirtualDesktop --gtest_output=xml:" +
+                          report;
+    SetEnvironmentVariableA(kInDesktop, "1");
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    SetEnvironmentVariableA(kInDesktop, nullptr);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::string xml;
+    HANDLE file = CreateFileA(report, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+            xml.append(buffer, got);
+        CloseHandle(file);
+    }
+    DeleteFileA(report);
+    EXPECT_NE(xml.find("tests=\"1\" failures=\"0\""), std::string::npos) << xml;
 }
 
 }  // namespace
