@@ -682,8 +682,7 @@ int cDDSurface::SetDisplayMode(HWND window, int width, int height, int bits)
             savedWindowRect_ = windowRect;
             savedStyle_ = windowStyle;
         }
-        SetWindowLongA(window, GWL_STYLE, (LONG)(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
+        CoverScreen(window, width, height);
     }
     DDBLTFX fx = {};
     fx.dwSize = sizeof fx;
@@ -704,12 +703,8 @@ void cDDSurface::RestoreDisplayMode(HWND window)
     if (object->RestoreDisplayMode() != DD_OK)
         return;
     SetFullScreen(false, 0, 0);
-    if (modeChanged_ && window) {
-        SetWindowLongA(window, GWL_STYLE, savedStyle_);
-        SetWindowPos(window, nullptr, savedWindowRect_.left, savedWindowRect_.top,
-                     savedWindowRect_.right - savedWindowRect_.left, savedWindowRect_.bottom - savedWindowRect_.top,
-                     SWP_NOZORDER);
-    }
+    if (modeChanged_ && window)
+        GiveWindowBack(window, savedStyle_, savedWindowRect_);
     modeChanged_ = 0;
     IDirectDrawSurface* old = ThreadPrimary();
     if (old)

@@ -279,6 +279,19 @@ bool IsDisplayBitCount(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
+void CoverScreen(HWND window, int width, int height)
+{
+    SetWindowLongA(window, GWL_STYLE, (LONG)(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
+}
+
+void GiveWindowBack(HWND window, LONG style, const RECT& rect)
+{
+    SetWindowLongA(window, GWL_STYLE, style);
+    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_SHOWWINDOW | SWP_NOZORDER);
+}
+
 int cDibSurface::SetDisplayMode(HWND window, int width, int height, int bits)
 {
     if (width <= 0 || height <= 0 || !IsDisplayBitCount(bits))
@@ -302,8 +315,7 @@ int cDibSurface::SetDisplayMode(HWND window, int width, int height, int bits)
     if (window) {
         if (!modeChanged_)
             savedStyle_ = GetWindowLongA(window, GWL_STYLE);
-        SetWindowLongA(window, GWL_STYLE, (LONG)(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
+        CoverScreen(window, width, height);
     }
     modeChanged_ = 1;
     return 1;
@@ -316,12 +328,8 @@ void cDibSurface::RestoreDisplayMode(HWND window)
     // A refused restore keeps the change in force, so that a later call can still bring the settings back.
     if (ChangeDisplaySettingsA(&savedMode_, 0) != DISP_CHANGE_SUCCESSFUL)
         return;
-    if (window) {
-        SetWindowLongA(window, GWL_STYLE, savedStyle_);
-        SetWindowPos(window, nullptr, savedWindowRect_.left, savedWindowRect_.top,
-                     savedWindowRect_.right - savedWindowRect_.left, savedWindowRect_.bottom - savedWindowRect_.top,
-                     SWP_SHOWWINDOW | SWP_NOZORDER);
-    }
+    if (window)
+        GiveWindowBack(window, savedStyle_, savedWindowRect_);
     modeChanged_ = 0;
 }
 

@@ -79,6 +79,10 @@ public:
 bool DisplayModeChangeInForce(cSurfaceBackend* backend);
 // The bit counts a display mode can have.
 bool IsDisplayBitCount(int bits);
+// A window made to cover a full-screen mode of width x height (pop-up, at the screen's corner), and given back its
+// style and rectangle afterwards.
+void CoverScreen(HWND window, int width, int height);
+void GiveWindowBack(HWND window, LONG style, const RECT& rect);
 
 // The palette's colours as a DIB colour table (blue, green, red, 0); the unused entries black.
 void PaletteToQuads(const SharedPalette* palette, RGBQUAD quads[256]);
