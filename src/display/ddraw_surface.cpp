@@ -135,7 +135,20 @@ int DepthOfPixelFormat(const DDPIXELFORMAT& f)
     }
 }
 
-// The format the driver gave the surface: depth and kernels follow it, and only an 8-bit surface keeps a palette.
+// A DirectDraw surface's format: depth and kernels, and a palette only at 8 bits.
+static void TakeDepth(cSurfaceBackend* b, int depth)
+{
+    b->SetDepth(depth);
+    if (depth == 8) {
+        if (!b->d.palette)
+            b->d.palette = DefaultSharedPalette();
+    } else {
+        ReleaseSharedPalette(b->d.palette);
+        b->d.palette = nullptr;
+    }
+}
+
+// The format the driver gave the surface, recorded as the DirectDraw depth; false for one the kernels cannot draw.
 static bool TakePixelFormat(cSurfaceBackend* b, IDirectDrawSurface* surface)
 {
     DDPIXELFORMAT format = {};
@@ -145,15 +158,8 @@ static bool TakePixelFormat(cSurfaceBackend* b, IDirectDrawSurface* surface)
     int depth = DepthOfPixelFormat(format);
     if (!depth)
         return false;
-    b->SetDepth(depth);
+    TakeDepth(b, depth);
     RecordDirectDrawDepth(depth);
-    if (depth == 8) {
-        if (!b->d.palette)
-            b->d.palette = DefaultSharedPalette();
-    } else {
-        ReleaseSharedPalette(b->d.palette);
-        b->d.palette = nullptr;
-    }
     return true;
 }
 
@@ -242,6 +248,10 @@ cSurfaceBackend* cDDSurface::MakeLike(int width, int height, DWORD caps)
     made->d.height = height;
     made->d.bottomUp = 0;
     made->ResetClipRect();
+    // The surface it was made from (a prototype, most often) shows the display's DirectDraw depth from now on:
+    // GetPrototype compares the depth asked for with it.
+    if (d.depth != made->d.depth)
+        TakeDepth(this, made->d.depth);
     return made;
 }
 
