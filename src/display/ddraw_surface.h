@@ -37,6 +37,9 @@ struct DDDeviceInfo {
     IUnknown* extra;
     unsigned long video;
 };
+#if KX_ABI32
+static_assert(sizeof(DDDeviceInfo) == 28);
+#endif
 
 class cDDSurface : public cSurfaceBackend {
 public:
