@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Wine and prints their tables: bash bench/run.sh [rounds]
-# (the copy kernels against memcpy, SDL2 and pixman; then the ink effects and conversions against memcpy)
+# (the copy kernels against memcpy, SDL2 and pixman; then the ink effects and conversions against memcpy; then
+# presentation to a window against SetDIBitsToDevice and SDL2)
 #
 # Builds the peer libraries first when they are missing (bench/build-peers.sh, into a scratch folder outside the
 # tree; without network or source packages the benchmark runs without them), then the benchmarks alone, in the
@@ -31,3 +32,5 @@ cd "$kx_run_build/bin"
 kx_run_child "$KX_WINE" ./kernels_bench.exe "$@"
 echo
 kx_run_child "$KX_WINE" ./ink_bench.exe
+echo
+kx_run_child "$KX_WINE" ./present_bench.exe

@@ -1,5 +1,6 @@
 // A sample host: loads Kalvex2.dll, binds the functions it needs by ordinal (no import library, so any compiler's
-// host can do the same), and reports what the library found and what it could do with canvases.
+// host can do the same), reports what the library found and what it could do with canvases, and shows a moving
+// picture in a window.
 #include <windows.h>
 
 #include <stdio.h>
@@ -7,6 +8,7 @@
 
 #include "bind_ordinal.h"
 #include "ink_sampler.h"
+#include "present_demo.h"
 #include "kalvex2/canvas.h"
 #include "kalvex2/frame.h"
 #include "kalvex2/image_file.h"
@@ -125,6 +127,7 @@ int main(int argc, char** argv)
         printf("  ink sampler: the library lacks an export it needs\n");
     // Image files: the plug-ins in the "plugins" folder beside this program write a picture and read it back.
     ImageApi image;
+    int presentFailures = 0;
     if (BindOrdinal(dll, 745, api.SetPixel) & BindOrdinal(dll, 794, image.NewImageFilterSet) &
         BindOrdinal(dll, 591, image.ScanImageFilters) & BindOrdinal(dll, 456, image.UnloadAll) &
         BindOrdinal(dll, 398, image.Delete) & BindOrdinal(dll, 136, image.LoadImageFile) &
@@ -162,9 +165,16 @@ int main(int argc, char** argv)
             }
         }
         api.DeleteCanvas(picture);
+        // Frames on the screen: the sampler scrolling in a window, the screenshot beside this program.
+        if (samplerFailures == 0) {
+            char shot[MAX_PATH];
+            GetModuleFileNameA(nullptr, shot, MAX_PATH);
+            strcpy(strrchr(shot, '\\') + 1, "presentation.png");
+            presentFailures = RunPresentDemo(dll, sampler, set, shot, 2.5);
+        }
         image.UnloadAll(set);
         image.Delete(set);
     }
     FreeLibrary(dll);
-    return samplerFailures == 0 ? 0 : 1;
+    return samplerFailures == 0 && presentFailures == 0 ? 0 : 1;
 }

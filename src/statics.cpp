@@ -3,6 +3,7 @@
 // DllMain runs and destroys them in reverse after its process detach.
 #include "library/library.h"
 #include "surface/backend.h"
+#include "display/ddraw_surface.h"
 #include "display/window_surface.h"
 
 namespace kx {
@@ -12,6 +13,13 @@ namespace {
 struct EmptyBackendHolder {
     EmptyBackendHolder() { ConstructEmptyBackend(); }
 };
+
+// The last TermLibrary: the thread's DirectDraw objects before the prototypes that may stand on them.
+void ReleaseDisplayObjects()
+{
+    ReleaseThreadDirectDraw();
+    ReleasePrototypes();
+}
 
 struct LibraryStatics {
     LibraryLock lock;
@@ -37,7 +45,7 @@ struct LibraryStatics {
         prototypes.grey = &grey;
         prototypes.ddraw = &ddraw;
         prototypes.ddrawSystem = &ddrawSystem;
-        g_lifetimeHooks = {BuildPrototypes, ReleasePrototypes};
+        g_lifetimeHooks = {BuildPrototypes, ReleaseDisplayObjects};
     }
 };
 

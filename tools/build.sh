@@ -107,16 +107,23 @@ kx_build_signal() {
   kill -s "$1" $$
 }
 
-# kx_configure_and_build PRESET [CMAKE ARGUMENTS...]
+# kx_configure_and_build PRESET [CMAKE ARGUMENTS...]; KX_BUILD_TARGETS (space-separated) limits the Windows builds
+# to what a caller runs.
 kx_configure_and_build() {
   kx_configure "$@"
-  kx_cmake_build "$(kx_preset_dir "$1")"
+  local targets=()
+  if [ "$1" != sanitize ] && [ -n "${KX_BUILD_TARGETS:-}" ]; then
+    # shellcheck disable=SC2206 # a list of target names
+    targets=(--target $KX_BUILD_TARGETS)
+  fi
+  kx_cmake_build "$(kx_preset_dir "$1")" "${targets[@]}"
 }
 
 kx_build_all() {
   bash "$kx_root/tools/setup-machine.sh"
   kx_fetch_mbedtls
-  kx_configure_and_build sanitize
+  # The native sanitizer build holds only tests: a caller that names its targets does not need it.
+  [ -n "${KX_BUILD_TARGETS:-}" ] || kx_configure_and_build sanitize
   kx_configure_and_build i686
   kx_choose_run_build
   if [ "$kx_run_preset" != i686 ]; then

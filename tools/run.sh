@@ -3,7 +3,8 @@
 set -euo pipefail
 source "$(dirname "$0")/build.sh"
 source "$kx_root/tools/wine-session.sh"
-kx_build_all
+# Only the sample host, the library and the plug-ins it loads: the tests are test.sh's.
+KX_BUILD_TARGETS=sample_host kx_build_all
 kx_session_start "$kx_build"
 cd "$kx_run_build/bin"
 kx_run_child "$KX_WINE" ./sample_host.exe "$@"

@@ -58,13 +58,17 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Drivers]
 "Audio"="alsa"
+
+[HKEY_CURRENT_USER\Software\Wine\Direct3D]
+"renderer"="no3d"
 EOF
 }
 
 # kx_prepare_prefix PREFIX DISPLAY: creates the prefix once (the stamp records that the registry settings took).
 kx_prepare_prefix() {
   local prefix=$1 display=$2
-  if [ -f "$prefix/.kx-ready" ]; then return 0; fi
+  # DirectDraw output is read back through GDI only with the no3d renderer: older prefixes are made again.
+  if [ -f "$prefix/.kx-ready" ] && grep -q '"renderer"="no3d"' "$prefix/user.reg"; then return 0; fi
   rm -rf "$prefix"
   mkdir -p "$prefix"
   kx_log "creating Wine prefix $prefix"

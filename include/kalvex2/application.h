@@ -231,6 +231,10 @@ KX_API int KX_CDECL AddUpdateRect(cFrameWindow* record, const RECT* rect);
 KX_API int KX_CDECL AddUpdateRectXY(cFrameWindow* record, int left, int top, int right, int bottom);
 KX_API DirtyRectList* KX_CDECL GetUpdateRects(cFrameWindow* record);
 KX_API int KX_CDECL SetPresentation(cFrameWindow* record, int on);
+/* Copies the update rectangles of the drawing surface to the window (or stretches the whole surface onto the client
+ * area of a window shown stretched) and empties the list; with FRAME_WAIT_VBLANK and a DirectDraw screen, paced to
+ * the display's vertical blank. 1 when something was copied. */
+KX_API int KX_CDECL PresentFrame(cFrameWindow* record);
 KX_API HDC KX_CDECL GetFrameCanvasDC(cFrameWindow* record);
 KX_API int KX_CDECL ReleaseFrameCanvasDC(cFrameWindow* record, HDC dc);
 KX_API int KX_CDECL CopyFrameToScreen(cFrameWindow* record);

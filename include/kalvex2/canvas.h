@@ -350,6 +350,13 @@ KX_API unsigned long KX_CDECL DibRowBytes(int width, int depth);
 KX_API unsigned long long KX_CDECL DibSize(int width, int height, int depth);
 KX_API unsigned char* KX_CDECL DibBits(const BITMAPINFOHEADER* header);
 
+/* Copies (sx, sy, sw, sh) of one device context onto (dx, dy, dw, dh) of another through a device-independent
+ * copy, so that the two need not share a format; keepAspect shrinks the destination rectangle to the source's
+ * proportions, pumpMessages first dispatches the calling thread's waiting messages. 1 when the copy was drawn; 0
+ * for an empty rectangle or when the system refused. */
+KX_API int KX_CDECL CopyDeviceImage(HDC source, HDC destination, int sx, int sy, int dx, int dy, int sw, int sh,
+                                    int dw, int dh, int pumpMessages, int keepAspect);
+
 /* The size of the surface turned by the angle (whole degrees): width and height in, width and height out. */
 KX_API void KX_CDECL GetRotatedSize(int* width, int* height, int angle);
 

@@ -70,4 +70,18 @@ private:
     int originY_ = 0;
 };
 
+// The destination's origin as its GetOrigin packs it (x in the low 16 bits, y in the high 16, both signed) added
+// to (dx, dy) when the destination follows the canvas position: what a GDI copy into a positioned surface needs,
+// since the canvas has already taken that origin off.
+void AddDestinationOrigin(cSurfaceBackend* destination, int* dx, int* dy);
+
+// One GDI copy between two contexts: BitBlt when the sizes agree, else StretchBlt of whole pixels (COLORONCOLOR,
+// so that colours are never mixed). False for an empty rectangle or when GDI refuses.
+bool GdiCopy(HDC target, int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh);
+
+// A copy from a surface's device context (its drawing origin originX, originY) into a device-only destination, in
+// backend coordinates on both sides; 0 when either context cannot be had.
+int CopyToDevice(cSurfaceBackend* source, int originX, int originY, cSurfaceBackend* destination, int dx, int dy,
+                 int dw, int dh, int sx, int sy, int sw, int sh);
+
 }  // namespace kx

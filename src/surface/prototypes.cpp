@@ -2,6 +2,8 @@
 // prototype's class and format matter; it has no pixels.
 #include "backend.h"
 #include "mem_surface.h"
+#include "display/dib_surface.h"
+#include "display/ddraw_surface.h"
 #include "library/library.h"
 #include "kernels/kernel_set.h"
 
@@ -9,13 +11,16 @@ namespace kx {
 
 enum PrototypeClass { PROTO_MEMORY, PROTO_GREY, PROTO_DIB, PROTO_DIB_KEPT_DC, PROTO_DDRAW, PROTO_DDRAW_SYSTEM };
 
-// Makes the prototype backend of one class. A class that is not in the library yet (the DIB and DirectDraw
-// back-ends) leaves its canvases on the empty backend, as a failed construction does.
+// Makes the prototype backend of one class; a failed construction leaves its canvases on the empty backend.
 static cSurfaceBackend* MakePrototype(PrototypeClass cls)
 {
     switch (cls) {
     case PROTO_MEMORY: return New<cMemSurface>();
     case PROTO_GREY: return New<cGreySurface>();
+    case PROTO_DIB: return New<cDibSurface>();
+    case PROTO_DIB_KEPT_DC: return New<cDibKeptDCSurface>();
+    case PROTO_DDRAW: return New<cDDSurface>();
+    case PROTO_DDRAW_SYSTEM: return New<cDDSystemSurface>();
     default: return nullptr;
     }
 }

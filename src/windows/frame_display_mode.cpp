@@ -4,6 +4,7 @@
 // messages to windows of other threads).
 #include "frame_window.h"
 #include "kalvex2/canvas.h"
+#include "display/dib_surface.h"
 
 namespace kx {
 
@@ -38,5 +39,10 @@ int RestoreFrameDisplayMode()
     if (!holder || !holder->window || !holder->drawingCanvas)
         return 0;
     holder->drawingCanvas->RestoreDisplayMode(holder->window);
+    // A refused restore leaves the mode in force: the window stays its holder, and the caller hears of it.
+    if (DisplayModeChangeInForce(holder->drawingCanvas->backend)) {
+        InterlockedCompareExchangePointer(const_cast<void**>(&g_displayModeHolder), holder, nullptr);
+        return 0;
+    }
     return 1;
 }

@@ -2,42 +2,8 @@
 // repaints from the drawing surface (or the background brush), sets the cursor, makes an MDI frame's client and
 // releases the record when the window goes. Everything else is the system's MDI or plain default handling.
 #include "frame_window.h"
-#include "display/window_surface.h"
 #include "palette/palette.h"
 
-namespace kx {
-
-int PresentFrameArea(cFrameWindow* record, const RECT& area, HDC dc)
-{
-    cSurfaceBackend* surface = record->drawingSurface;
-    if (!surface || !record->window)
-        return 0;
-    GdiFlush();
-    RECT client;
-    if (!GetClientRect(record->window, &client) || client.right <= 0 || client.bottom <= 0)
-        return 0;
-    if (record->flags & FRAME_STRETCH) {
-        // A surface shown at another size than the client's would be stretched onto it, which the library cannot
-        // do yet: nothing is drawn rather than a part at the wrong scale.
-        unsigned long long sw = (unsigned)surface->d.width, sh = (unsigned)surface->d.height;
-        unsigned long long fx = sw ? (unsigned long long)client.right * 65536 / sw : 0;
-        unsigned long long fy = sh ? (unsigned long long)client.bottom * 65536 / sh : 0;
-        if (fx && fy && !(fx == 65536 && fy == 65536))
-            return 0;
-    }
-    RECT part;
-    if (!IntersectRect(&part, &area, &client))
-        return 0;
-    HDC target = record->ownDC ? record->ownDC : dc;
-    if (!target)
-        return 0;
-    cWindowSurface window;
-    window.AttachDC(target);
-    return surface->Blit(&window, part.left, part.top, part.left, part.top, part.right - part.left,
-                         part.bottom - part.top, BLIT_OPAQUE, 0, 0, 0);
-}
-
-}  // namespace kx
 
 using namespace kx;
 

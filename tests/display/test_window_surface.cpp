@@ -135,3 +135,37 @@ TEST(WindowSurface, ScreenAndWindowContextsAreOwned)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowSurface, APositionedCanvasCountsItsOriginOnce)
+{
+    MemoryDC m;
+    cCanvas c;
+    ASSERT_TRUE(c.CreateOnDC(m.dc));
+    c.SetPosition(10, 20);
+    // Host (15, 26) is surface pixel (5, 6), whether the canvas or a host drawing on its context draws it.
+    c.SetPixel(15, 26, RGB(255, 0, 0));
+    ::SetPixel(c.GetDC(), 17, 26, RGB(0, 0, 255));
+    SetWindowOrgEx(m.dc, 0, 0, nullptr);
+    EXPECT_EQ(::GetPixel(m.dc, 5, 6), RGB(255, 0, 0));
+    EXPECT_EQ(::GetPixel(m.dc, 7, 6), RGB(0, 0, 255));
+    c.SetPosition(10, 20);
+    // The clip rectangle, in host coordinates both ways.
+    c.SetClipRect(12, 22, 4, 3);
+    int x, y, w, h;
+    c.GetClipRect(&x, &y, &w, &h);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 22);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    SetWindowOrgEx(m.dc, 0, 0, nullptr);
+    RECT box;
+    GetClipBox(m.dc, &box);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.top, 2);
+    EXPECT_EQ(box.right, 6);
+    EXPECT_EQ(box.bottom, 5);
+}
+
+}  // namespace

@@ -190,7 +190,10 @@ TEST(Canvas, GetPrototypeChoosesByTypeModeAndNormalisedDepth)
         {16, 2, 7, 1, 16, 2, 0},   // other modes: the kept-DC DIB set
         {16, 1, 7, 1, 16, 2, 0},
         {16, 3, 1, 1, 16, 2, 0},
-        {16, 1, 2, 1, 16, 2, 0},   // DirectDraw not usable here yet: the kept-DC DIB set
+        // DirectDraw (usable under Wine): prototype E for types 1 and 2, exact when the display's depth (32 bits
+        // on the test screen) is the one asked for.
+        {32, 1, 2, 1, 8, 2, 2},
+        {16, 1, 2, 0, 8, 2, 2},
         {16, 4, 0, 0, 0, -1, 0},
         {16, -1, 0, 0, 0, -1, 0},
     };
@@ -216,6 +219,11 @@ TEST(Canvas, GetPrototypeChoosesByTypeModeAndNormalisedDepth)
     EXPECT_NE(memory8, memory15);
     EXPECT_NE(memory8, dib8);
     EXPECT_NE(dib8, kept8);
+    cCanvas *ddraw, *ddrawSystem;
+    GetPrototype(&ddraw, 32, 1, 2);
+    GetPrototype(&ddrawSystem, 32, 3, 2);
+    EXPECT_NE(ddraw, ddrawSystem);
+    EXPECT_NE(ddraw, kept8);
 }
 
 TEST(Canvas, CopyDisplayStateNeedsTheSameDeviceClasses)
