@@ -6,6 +6,7 @@
 #include "app_sound.h"
 #include "kalvex2/application.h"
 #include "kalvex2/memory.h"
+#include "kalvex2/sound.h"
 
 namespace kx {
 
@@ -33,6 +34,11 @@ void StopAllSamples(cApplication* application)
     if (!application)
         return;
     for (SoundChannel& c : application->channels) {
+        if (c.voice) {
+            c.voice->Stop(1, 1);
+            c.voice->Release();
+            c.voice = nullptr;
+        }
         void* name = c.name;
         FreeAndNull(&name);
         c.name = nullptr;

@@ -7,7 +7,7 @@ namespace kx {
 
 // Closes the music's MCI device when one is open and clears the music record.
 void StopMusic(cApplication* application);
-// Empties every channel: its name copy is freed and it no longer names a sound.
+// Empties every channel: its voice is stopped and released, its name copy freed, and it names no sound.
 void StopAllSamples(cApplication* application);
 
 }  // namespace kx
