@@ -49,12 +49,22 @@ public:
     ~cSoundReader();
     cSoundReader& operator=(const cSoundReader& other);
 
-    virtual void* Destroy(unsigned flags);                                          /* 0: frees the buffer */
+    /* 0: the destructor, then (bit 0) the memory back to the library's allocator. Inline, like slot 5, so that a
+     * plug-in's table has its own copy: the library exports no ordinal for either. */
+    virtual void* Destroy(unsigned flags)
+    {
+        this->~cSoundReader();
+        if (flags & 1) {
+            void* block = this;
+            FreeAndNull(&block);
+        }
+        return this;
+    }
     virtual void Release() = 0;                                                     /* 1: delete this */
     virtual int Open(cInStream* input) = 0;                                         /* 2: 0 on success */
     virtual void Close() = 0;                                                       /* 3 */
     virtual unsigned long GetLength() = 0;                                          /* 4: bytes, native format */
-    virtual int PluginMethod();                                                     /* 5: the plug-in's own */
+    virtual int PluginMethod() { return 0; }                                        /* 5: the plug-in's own */
     virtual void Seek(unsigned long position) = 0;                                  /* 6: byte position */
     virtual int Read(void* buffer, unsigned long count, unsigned long* delivered) = 0; /* 7: 0 on success */
     /* 8: a format that is not PCM, has rate 0, another channel count than 1 or 2 or other bits than 8 or 16
@@ -106,10 +116,19 @@ public:
     ~cSoundPlayer();
     cSoundPlayer& operator=(const cSoundPlayer& other); /* takes the device of an inactive player only */
 
-    virtual void* Destroy(unsigned flags);      /* 0 */
+    /* Slots 0 and 3 are inline (no ordinal of their own): a derived player's table carries its own copies. */
+    virtual void* Destroy(unsigned flags)       /* 0 */
+    {
+        this->~cSoundPlayer();
+        if (flags & 1) {
+            void* block = this;
+            FreeAndNull(&block);
+        }
+        return this;
+    }
     virtual int Activate(HWND window);          /* 1: 1 when this call activated the player */
     virtual int Deactivate();                   /* 2: stops and releases every voice */
-    virtual void Delete();                      /* 3 */
+    virtual void Delete() { Destroy(1); }       /* 3: for players the library made */
     virtual cSoundVoice* NewVoice() = 0;        /* 4 */
     virtual void RemoveVoice(cSoundVoice* voice); /* 5 */
 
@@ -167,7 +186,15 @@ public:
     virtual int SetPan(int pan) = 0;                                    /* 6 */
     virtual int SetFrequency(int hertz) = 0;                            /* 7 */
     virtual void SetPosition(unsigned long bytes, int takeBusy) = 0;    /* 8 */
-    virtual void* Destroy(unsigned flags);                              /* 9 */
+    virtual void* Destroy(unsigned flags)                               /* 9: inline, as the reader's */
+    {
+        this->~cSoundVoice();
+        if (flags & 1) {
+            void* block = this;
+            FreeAndNull(&block);
+        }
+        return this;
+    }
     virtual int Open(cInStream* input, int ownsStream, int flags);      /* 10: 2 when no plug-in reads it */
     virtual int PrepareBuffer(const WAVEFORMATEX* format, unsigned long length, int forceStreaming); /* 11 */
     virtual int Fill() = 0;                                             /* 12 */

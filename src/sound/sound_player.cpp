@@ -82,19 +82,7 @@ cSoundPlayer::~cSoundPlayer()
     device = nullptr;
 }
 
-void* cSoundPlayer::Destroy(unsigned flags)
-{
-    this->~cSoundPlayer();
-    if (flags & 1)
-        FreeObject(this);
-    return this;
-}
 
-void cSoundPlayer::Delete()
-{
-    if (!IsNullObject(this))
-        Destroy(1);
-}
 
 int cSoundPlayer::Activate(HWND)
 {

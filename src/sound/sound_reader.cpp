@@ -91,20 +91,7 @@ cSoundReader& cSoundReader::operator=(const cSoundReader& other)
     return *this;
 }
 
-void* cSoundReader::Destroy(unsigned flags)
-{
-    this->~cSoundReader();
-    if (flags & 1) {
-        void* block = this;
-        FreeAndNull(&block);
-    }
-    return this;
-}
 
-int cSoundReader::PluginMethod()
-{
-    return 0;
-}
 
 void cSoundReader::SetOutputFormat(const WAVEFORMATEX* format)
 {

@@ -66,13 +66,6 @@ cSoundVoice& cSoundVoice::operator=(const cSoundVoice& other)
     return *this;
 }
 
-void* cSoundVoice::Destroy(unsigned flags)
-{
-    this->~cSoundVoice();
-    if (flags & 1)
-        FreeObject(this);
-    return this;
-}
 
 int cSoundVoice::Open(cInStream* input, int owns, int flags)
 {

@@ -24,7 +24,7 @@ WAVEFORMATEX Format(int channels, int rate, int bits, WORD tag = WAVE_FORMAT_PCM
 }
 
 // Delivers the bytes of a block in its native format; counts what it was asked for.
-class BlockReader : public cSoundReader {
+class BlockReader final : public cSoundReader {
 public:
     std::vector<unsigned char> data;
     unsigned long at = 0;
@@ -185,9 +185,9 @@ TEST(SoundReader, ConvertingReadsStayInsideBothBuffers)
     std::vector<unsigned char> source(300000);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = (unsigned char)(i * 37);
-    for (int inRate : rates)
-        for (int outRate : rates)
-            for (int from = 0; from < 4; ++from)
+    for (int inRate : rates) {
+        for (int outRate : rates) {
+            for (int from = 0; from < 4; ++from) {
                 for (int to = 0; to < 4; ++to) {
                     WAVEFORMATEX native = Format(from & 1 ? 2 : 1, inRate, from & 2 ? 16 : 8);
                     WAVEFORMATEX output = Format(to & 1 ? 2 : 1, outRate, to & 2 ? 16 : 8);
@@ -201,11 +201,15 @@ TEST(SoundReader, ConvertingReadsStayInsideBothBuffers)
                         ASSERT_LE(delivered, request) << inRate << "->" << outRate;
                         for (size_t i = request; i < out.size(); ++i)
                             ASSERT_EQ(out[i], 0xEE) << inRate << "->" << outRate << " request " << request;
-                        if (reader.converting)
+                        if (reader.converting) {
                             ASSERT_LE(reader.largestRequest,
                                       kx::BufferBytes(native.wBitsPerSample, native.nChannels, inRate));
+                        }
                     }
                 }
+            }
+        }
+    }
 }
 
 TEST(SoundReader, APluginThatOverclaimsIsBelievedOnlyUpToTheRequest)
