@@ -143,4 +143,25 @@ uint32_t SourceFramesFor(uint32_t outputFrames, uint32_t step, uint32_t repeat, 
     return limit >= step ? limit - limit % step : limit;
 }
 
+uint32_t NativeRequest(const ConversionPlan& plan, uint32_t outputBytes, uint32_t capacityBytes)
+{
+    uint32_t inFrame = FrameBytes(plan.native), outFrame = FrameBytes(plan.output);
+    if (!inFrame || !outFrame)
+        return 0;
+    return SourceFramesFor(outputBytes / outFrame, plan.step, plan.repeat, capacityBytes / inFrame) * inFrame;
+}
+
+uint32_t ConvertDelivered(const ConversionPlan& plan, const unsigned char* source, uint32_t delivered,
+                          uint32_t requested, unsigned char* destination)
+{
+    uint32_t inFrame = FrameBytes(plan.native), outFrame = FrameBytes(plan.output);
+    if (!inFrame || !outFrame || !plan.converter)
+        return 0;
+    // A plug-in that claims more than it was asked for is believed only up to the request; a partial frame at the
+    // end is left out.
+    uint32_t frames = (delivered < requested ? delivered : requested) / inFrame;
+    plan.converter(source, destination, frames, plan.step, plan.repeat);
+    return uint32_t(ConvertedFrames(frames, plan.step, plan.repeat) * outFrame);
+}
+
 }  // namespace kx

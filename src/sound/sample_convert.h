@@ -48,4 +48,16 @@ uint64_t ConvertedFrames(uint32_t frames, uint32_t step, uint32_t repeat);
 // The most source frames whose conversion fits `outputFrames` frames (never more than `limit`).
 uint32_t SourceFramesFor(uint32_t outputFrames, uint32_t step, uint32_t repeat, uint32_t limit);
 
+// The two halves of a converting read around the plug-in's read. NativeRequest: the native bytes to ask for so
+// that their conversion fits outputBytes and the request fits capacityBytes. ConvertDelivered: converts the whole
+// frames of what came (never more than was asked for) into destination and returns the output bytes written.
+struct ConversionPlan {
+    PcmShape native, output;
+    uint32_t step, repeat;
+    SampleConverterFn converter;
+};
+uint32_t NativeRequest(const ConversionPlan& plan, uint32_t outputBytes, uint32_t capacityBytes);
+uint32_t ConvertDelivered(const ConversionPlan& plan, const unsigned char* source, uint32_t delivered,
+                          uint32_t requested, unsigned char* destination);
+
 }  // namespace kx

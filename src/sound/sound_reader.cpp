@@ -143,21 +143,17 @@ int cSoundReader::ReadConverted(void* buffer, unsigned long count, unsigned long
         return ERR_NO_MEMORY;
     // The request is bounded by the caller's buffer in output frames and by the conversion buffer in native
     // frames, so that no rate ratio writes past either.
-    kx::PcmShape native = ShapeOf(nativeFormat), output = ShapeOf(outputFormat);
-    uint32_t inFrame = kx::FrameBytes(native), outFrame = kx::FrameBytes(output);
-    uint32_t capacity = ConversionBytes(nativeFormat) / inFrame;
-    uint32_t frames = kx::SourceFramesFor(uint32_t(count / outFrame), step, repeat, capacity);
-    if (frames == 0)
+    kx::ConversionPlan plan = {ShapeOf(nativeFormat), ShapeOf(outputFormat), uint32_t(step), uint32_t(repeat),
+                               reinterpret_cast<kx::SampleConverterFn>(converter)};
+    uint32_t request = kx::NativeRequest(plan, uint32_t(count), ConversionBytes(nativeFormat));
+    if (request == 0)
         return STATUS_OK;
     unsigned long got = 0;
-    int status = Read(conversionBuffer, frames * inFrame, &got);
+    int status = Read(conversionBuffer, request, &got);
     if (status != STATUS_OK)
         return status;
-    // A plug-in that claims more than it was asked for is believed only up to the request; a partial frame at the
-    // end is left out.
-    uint32_t whole = uint32_t(got < frames * inFrame ? got : frames * inFrame) / inFrame;
-    converter(conversionBuffer, static_cast<unsigned char*>(buffer), whole, step, repeat);
-    *delivered = (unsigned long)(kx::ConvertedFrames(whole, step, repeat) * outFrame);
+    *delivered = kx::ConvertDelivered(plan, conversionBuffer, uint32_t(got), request,
+                                      static_cast<unsigned char*>(buffer));
     return STATUS_OK;
 }
 

@@ -1,7 +1,5 @@
 // cSoundVoice: the exported voice base. It opens a reader for a stream through the player's filter set, decides the
 // buffer size, and keeps the settings that hosts read back; playing is the derived voice's (ds_voice).
-#include <math.h>
-
 #include "core/stream_util.h"
 #include "core/symbol_alias.h"
 #include "reader_bytes.h"
@@ -134,9 +132,17 @@ void cSoundVoice::Release()
 
 namespace {
 
-double BytesPerMs(cSoundReader* reader)
+// Milliseconds and bytes of the output format, in integers: 48000 bytes at 192000 bytes a second are 250 ms, not
+// the 249 that a product with 0.001 truncates to.
+unsigned long BytesToMs(cSoundReader* reader, unsigned long bytes)
 {
-    return reader->outputFormat.nAvgBytesPerSec * 0.001;
+    unsigned long perSecond = reader->outputFormat.nAvgBytesPerSec;
+    return perSecond ? (unsigned long)((unsigned long long)bytes * 1000 / perSecond) : 0;
+}
+
+unsigned long long MsToBytes(cSoundReader* reader, unsigned long ms)
+{
+    return (unsigned long long)ms * reader->outputFormat.nAvgBytesPerSec / 1000;
 }
 
 }  // namespace
@@ -150,7 +156,7 @@ void cSoundVoice::SetPositionMs(unsigned long ms)
         SetPosition(ms, 1);
         return;
     }
-    double wanted = ms * BytesPerMs(reader);
+    unsigned long long wanted = MsToBytes(reader, ms);
     unsigned long length = OutputLength(reader);
     unsigned long bytes = wanted >= length ? length : (unsigned long)wanted;
     unsigned block = reader->outputFormat.nBlockAlign ? reader->outputFormat.nBlockAlign : 1;
@@ -162,9 +168,7 @@ unsigned long cSoundVoice::GetPositionMs()
     if (IsNullObject(this))
         return 0;
     SoundLockGuard lock;
-    if (!reader || BytesPerMs(reader) <= 0)
-        return 0;
-    return (unsigned long)(GetPosition() / BytesPerMs(reader));
+    return reader ? BytesToMs(reader, GetPosition()) : 0;
 }
 
 unsigned long cSoundVoice::GetLengthMs()
@@ -172,9 +176,7 @@ unsigned long cSoundVoice::GetLengthMs()
     if (IsNullObject(this))
         return 0;
     SoundLockGuard lock;
-    if (!reader || BytesPerMs(reader) <= 0)
-        return 0;
-    return (unsigned long)(OutputLength(reader) / BytesPerMs(reader));
+    return reader ? BytesToMs(reader, OutputLength(reader)) : 0;
 }
 
 void cSoundVoice::GetFormat(WAVEFORMATEX* out)

@@ -104,6 +104,8 @@ protected:
     // Ends the player's use of DirectSound so that the capture file is complete, and reads it.
     std::vector<Frame> Captured()
     {
+        // Wine hands its mix to ALSA a little behind the play cursor: let the last of it through first.
+        Sleep(500);
         player->Deactivate();
         return Heard(ReadCapture());
     }
