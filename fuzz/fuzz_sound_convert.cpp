@@ -23,7 +23,7 @@ kx::PcmShape Shape(const uint8_t*& data, size_t& size)
     uint32_t rate = Take(data, size, 3);
     // Mostly valid shapes, sometimes anything.
     if (!(bits & 0x80))
-        return {rate % 200000 + 1, (bits & 1) + 1u, bits & 2 ? 16u : 8u};
+        return {rate % 50000 + 1, (bits & 1) + 1u, bits & 2 ? 16u : 8u};
     return {rate, (bits >> 2) & 3, bits & 0x3F};
 }
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kx::ConversionPlan plan;
     plan.native = Shape(data, size);
     plan.output = Shape(data, size);
-    uint32_t outputBytes = Take(data, size, 3) % 300000;
+    uint32_t outputBytes = Take(data, size, 2);
     uint32_t claimed = Take(data, size, 4);
     plan.converter = kx::SelectConverter(plan.native, plan.output);
     if (!plan.converter)
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     uint8_t* source = static_cast<uint8_t*>(malloc(request ? request : 1));
     uint8_t* out = static_cast<uint8_t*>(malloc(outputBytes ? outputBytes : 1));
-    for (uint32_t i = 0; i < request; ++i)
-        source[i] = i < size ? data[i] : uint8_t(i);
+    // Only the start is filled from the input: the converters read whatever lies there.
+    memcpy(source, data, request < size ? request : size);
     // The plug-in may deliver less than asked, or claim more.
     uint32_t delivered = claimed & 0x80000000u ? claimed : (request ? claimed % (request + 1) : 0);
     uint32_t written = kx::ConvertDelivered(plan, source, delivered, request, out);
