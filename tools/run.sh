@@ -6,4 +6,6 @@ source "$kx_root/tools/wine-session.sh"
 kx_build_all
 kx_session_start "$kx_build"
 cd "$kx_run_build/bin"
+# What DirectSound mixes is captured here (tools/wine-session.sh); the host turns it into sample_heard.wav.
+export KX_SOUND_CAPTURE="$kx_run_build/bin/sample_heard.raw"
 "$KX_WINE" ./sample_host.exe "$@"
