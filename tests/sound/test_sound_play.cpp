@@ -408,4 +408,35 @@ TEST(SoundVoices, SettingsAreClampedAndKeptWithoutABuffer)
     set.UnloadAll();
 }
 
+// Its own ctest entry runs this with an ALSA device that cannot open (test_sound_nodevice): nothing plays, nothing
+// crashes, and what needs no device still works.
+TEST(NoDevice, EveryCallFailsCleanly)
+{
+    if (GetEnvironmentVariableA("KX_TEST_NO_DEVICE", nullptr, 0) == 0)
+        GTEST_SKIP() << "run by test_sound_nodevice";
+    cSoundFilterSet set;
+    set.ScanSoundFilters(SamplePlugins().c_str(), 0);
+    cSoundPlayer* player = CreateSoundPlayer(nullptr);
+    ASSERT_NE(player, nullptr) << "the device object exists without a sound device";
+    EXPECT_EQ(player->Activate(nullptr), 0);
+    cSoundVoice* voice = player->CreateVoice(StreamOver(WaveFile(2, 16, 48000, Ramp(4800))), 1, 0);
+    ASSERT_NE(voice, nullptr) << "readers open without a device";
+    EXPECT_EQ(voice->GetLengthMs(), 100u);
+    EXPECT_EQ(voice->Play(), 0);
+    EXPECT_EQ(voice->IsPlaying(), 0);
+    EXPECT_EQ(voice->Pause(), 0);
+    EXPECT_EQ(voice->Resume(), 0);
+    voice->SetPositionMs(50);
+    EXPECT_EQ(voice->GetPositionMs(), 0u);
+    cSoundVoice* streamed = player->CreateVoice(StreamOver(WaveFile(2, 16, 48000, Ramp(4800))), 1,
+                                                VOICE_FORCE_STREAMING);
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_EQ(streamed->Play(), 0);
+    EXPECT_EQ(player->IsBusy(), 0);
+    player->StopAll(1);
+    voice->Release();
+    player->Delete();
+    set.UnloadAll();
+}
+
 }  // namespace
