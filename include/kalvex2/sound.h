@@ -218,4 +218,56 @@ public:
     unsigned long GetBufferSize();
 };
 
+/* ---- The sample channels and the music of an application (application.h) ----
+ *
+ * A sound is named by a value: a bank id up to 0xFFFF, or the address of a file name (names compare without regard
+ * to case). Channels are numbered 1 to the application's channel count; other numbers are ignored. Types: 1 sample,
+ * 2 music. A channel's voice gets channel volume x master volume / 10 (0..1000) and
+ * clamp(channel pan + master pan, -100, 100) x 10. Starting sounds (PlaySound) needs the banks, not built yet. */
+class cApplication;
+enum { SOUND_TYPE_SAMPLE = 1, SOUND_TYPE_MUSIC = 2 };
+enum { CHANNEL_LOCKED = 0x10000 }; /* bit of SoundChannel::flags */
+
+KX_API int KX_CDECL SetChannelCount(cApplication* app, int count); /* clamped to 1..32 */
+KX_API void KX_CDECL LockChannel(cApplication* app, int channel, int lock); /* a locked channel is never chosen */
+KX_API void KX_CDECL StopChannel(cApplication* app, int channel);   /* stops, releases the voice, clears */
+KX_API void KX_CDECL PauseChannel(cApplication* app, int channel);
+KX_API void KX_CDECL ResumeChannel(cApplication* app, int channel);
+KX_API int KX_CDECL IsChannelPlaying(cApplication* app, int channel); /* a finished channel is cleared */
+KX_API int KX_CDECL IsChannelPaused(cApplication* app, int channel);
+KX_API void KX_CDECL SetMasterVolume(cApplication* app, int type, int volume); /* type 1 only; 0..100 */
+KX_API void KX_CDECL SetMasterPan(cApplication* app, int type, int pan);       /* type 1 only; -100..100 */
+KX_API int KX_CDECL GetMasterVolume(cApplication* app, int type);
+KX_API int KX_CDECL GetMasterPan(cApplication* app, int type);
+KX_API void KX_CDECL SetChannelVolume(cApplication* app, int channel, int volume);
+KX_API void KX_CDECL SetChannelPan(cApplication* app, int channel, int pan);
+KX_API int KX_CDECL GetChannelVolume(cApplication* app, int channel);
+KX_API int KX_CDECL GetChannelPan(cApplication* app, int channel);
+KX_API void KX_CDECL SetChannelFrequency(cApplication* app, int channel, int hertz); /* 0: the sound's own */
+KX_API int KX_CDECL GetChannelFrequency(cApplication* app, int channel);
+KX_API int KX_CDECL GetChannelLength(cApplication* app, int channel);   /* ms; 0 without a voice */
+KX_API int KX_CDECL GetChannelPosition(cApplication* app, int channel); /* ms; 0 without a voice */
+KX_API int KX_CDECL SetChannelPosition(cApplication* app, int channel, int ms); /* 0 */
+/* The first channel (up to the count) playing that sound, or 0. */
+KX_API int KX_CDECL FindSoundChannel(cApplication* app, UINT_PTR sound);
+/* On the first channel with that sound; type 2 (music) does nothing and reads 0. */
+KX_API void KX_CDECL SetSoundVolume(cApplication* app, int type, UINT_PTR sound, int volume);
+KX_API void KX_CDECL SetSoundPan(cApplication* app, int type, UINT_PTR sound, int pan);
+KX_API void KX_CDECL SetSoundFrequency(cApplication* app, int type, UINT_PTR sound, int hertz);
+KX_API int KX_CDECL GetSoundVolume(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL GetSoundPan(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL GetSoundFrequency(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL GetSoundLength(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL GetSoundPosition(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL SetSoundPosition(cApplication* app, int type, UINT_PTR sound, int ms);
+/* Type 2: the music (sound -1 passes on its MCI completion notice: a counted music replays, else it closes). Other
+ * types: every channel holding the sound, or every channel when sound is 0. */
+KX_API int KX_CDECL StopSound(cApplication* app, int type, UINT_PTR sound);
+KX_API void KX_CDECL PauseSound(cApplication* app, int type, UINT_PTR sound);
+KX_API int KX_CDECL ResumeSound(cApplication* app, int type, UINT_PTR sound); /* 0 or the MCI error */
+/* For a sound: 1 while it plays (or is the music). For 0: bit 0 a sample plays, bit 1 a music is recorded. */
+KX_API int KX_CDECL IsSoundPlaying(cApplication* app, UINT_PTR sound);
+/* For a sound: 1 for a paused sample, 2 for the paused music. For 0: bit 0 any sample, bit 1 the music. */
+KX_API int KX_CDECL IsSoundPaused(cApplication* app, UINT_PTR sound);
+
 #endif

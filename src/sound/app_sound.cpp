@@ -1,10 +1,9 @@
-// Stopping what an application plays on its sample channels; the music is music.cpp's.
+// Emptying an application's sample channels for its teardown; the channel functions are channels.cpp's and the
+// music is music.cpp's.
 #include <windows.h>
 
 #include "app_sound.h"
 #include "kalvex2/application.h"
-#include "kalvex2/memory.h"
-#include "kalvex2/sound.h"
 
 namespace kx {
 
@@ -13,15 +12,7 @@ void StopAllSamples(cApplication* application)
     if (!application)
         return;
     for (SoundChannel& c : application->channels) {
-        if (c.voice) {
-            c.voice->Stop(1, 1);
-            c.voice->Release();
-            c.voice = nullptr;
-        }
-        void* name = c.name;
-        FreeAndNull(&name);
-        c.name = nullptr;
-        c.id = 0;
+        ClearChannel(c);
         c.flags = 0;
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 class cApplication;
+struct SoundChannel;
 
 namespace kx {
 
@@ -10,5 +11,7 @@ namespace kx {
 void StopMusic(cApplication* application);
 // Empties every channel: its voice is stopped and released, its name copy freed, and it names no sound.
 void StopAllSamples(cApplication* application);
+// Stops and releases the channel's voice, forgets its sound and play flags (not the lock) and frees its name copy.
+void ClearChannel(SoundChannel& channel);
 
 }  // namespace kx
