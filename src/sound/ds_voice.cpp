@@ -443,17 +443,22 @@ void cDSVoice::SetPosition(unsigned long bytes, int takeBusy)
         Device()->ReleaseBusy();
 }
 
+// Volume, pan and frequency: the clamped value is kept, and applied when there is a buffer.
+template <class Call>
+int cDSVoice::ApplyToBuffer(Call call)
+{
+    if (!buffer)
+        return 1;
+    return EnsureDirectSound() && SUCCEEDED(call(buffer)) ? 1 : 0;
+}
+
 int cDSVoice::SetVolume(int v)
 {
     if (IsNullObject(this))
         return 0;
     SoundLockGuard lock;
     volume = v < 0 ? 0 : v > 1000 ? 1000 : v;
-    if (!buffer)
-        return 1;
-    if (!EnsureDirectSound() || FAILED(buffer->SetVolume(VolumeToAttenuation(volume))))
-        return 0;
-    return 1;
+    return ApplyToBuffer([this](IDirectSoundBuffer* b) { return b->SetVolume(VolumeToAttenuation(volume)); });
 }
 
 int cDSVoice::SetPan(int p)
@@ -462,11 +467,7 @@ int cDSVoice::SetPan(int p)
         return 0;
     SoundLockGuard lock;
     pan = p < -1000 ? -1000 : p > 1000 ? 1000 : p;
-    if (!buffer)
-        return 1;
-    if (!EnsureDirectSound() || FAILED(buffer->SetPan(pan * 10)))
-        return 0;
-    return 1;
+    return ApplyToBuffer([this](IDirectSoundBuffer* b) { return b->SetPan(pan * 10); });
 }
 
 int cDSVoice::SetFrequency(int hertz)
@@ -475,9 +476,5 @@ int cDSVoice::SetFrequency(int hertz)
         return 0;
     SoundLockGuard lock;
     frequency = hertz == 0 ? 0 : hertz < 100 ? 100 : hertz > 100000 ? 100000 : hertz;
-    if (!buffer)
-        return 1;
-    if (!EnsureDirectSound() || FAILED(buffer->SetFrequency(frequency)))
-        return 0;
-    return 1;
+    return ApplyToBuffer([this](IDirectSoundBuffer* b) { return b->SetFrequency(frequency); });
 }

@@ -38,6 +38,8 @@ private:
     // Returns the bytes of real data written.
     unsigned long ReadData(unsigned char* at, unsigned long size);
     void RaisePrimaryFormat();
+    template <class Call>
+    int ApplyToBuffer(Call call);
 };
 
 namespace kx {
