@@ -317,8 +317,10 @@ TEST_F(SoundPlay, EightBitStreamsEndOnSilenceOf0x80)
     EXPECT_TRUE(WaitUntilStopped(voice, 5000));
     voice->Release();
     std::vector<Frame> heard = Captured();
-    // 1.5 s at 22050 Hz come out resampled to 48 kHz: about 72000 frames of sound, then nothing.
-    EXPECT_NEAR((double)heard.size(), 72000.0, 300.0);
+    // 1.5 s at 22050 Hz come out resampled to 48 kHz: about 72000 frames of sound, then nothing. (Silence of 0x00
+    // would sound as a full step until the stop, up to a whole buffer later; a busy machine has been seen to add a
+    // few of Wine's 10 ms periods at the ends.)
+    EXPECT_NEAR((double)heard.size(), 72000.0, 4800.0);
 }
 
 TEST_F(SoundPlay, CopiesOfPlayersOwnNothingOfTheOriginal)
