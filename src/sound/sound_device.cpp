@@ -10,10 +10,14 @@ namespace kx {
 
 namespace {
 
+// More devices than one exist at once only while players keep an unloaded one alive.
+constexpr int kTimerSlots = 8;
+
 struct SoundStatics {
     CRITICAL_SECTION lock;
     cSoundDevice* device = nullptr;
     PtrList16 sets = {};
+    TimerSlot timers[kTimerSlots] = {};
 
     SoundStatics() { InitializeCriticalSection(&lock); }
     // The library goes while a host still plays: the timer must not call into unloaded code.
@@ -35,6 +39,24 @@ constexpr UINT kTickPeriod = 50, kTickResolution = 10;
 constexpr int kTickDrainMs = 2000;
 
 }  // namespace
+
+TimerSlot* ClaimTimerSlot(cSoundDevice* device)
+{
+    for (TimerSlot& slot : g_sound.timers) {
+        if (!slot.device) {
+            slot.device = device;
+            slot.busy = 0;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void FreeTimerSlot(TimerSlot* slot)
+{
+    if (slot)
+        slot->device = nullptr;
+}
 
 void EnterSoundLock() { EnterCriticalSection(&g_sound.lock); }
 void LeaveSoundLock() { LeaveCriticalSection(&g_sound.lock); }
@@ -95,13 +117,18 @@ using namespace kx;
 // ---- the device base ----
 
 cSoundDevice::cSoundDevice(cSoundFilterSet* set)
-    : busy(0), timerActive(0), timerId(0), playerCount(0), filterSet(set), inTick(0), orphaned(0)
+    : timer(nullptr), timerActive(0), timerId(0), playerCount(0), filterSet(set), orphaned(0)
 {
+    SoundLockGuard lock;
+    timer = ClaimTimerSlot(this);
 }
 
 cSoundDevice::~cSoundDevice()
 {
+    SoundLockGuard lock;
     StopTimer();
+    FreeTimerSlot(timer);
+    timer = nullptr;
 }
 
 void* cSoundDevice::Destroy(unsigned flags)
@@ -129,25 +156,26 @@ void cSoundDevice::UpdatePlayers()
 
 void CALLBACK cSoundDevice::Tick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 {
-    cSoundDevice* device = reinterpret_cast<cSoundDevice*>(user);
-    InterlockedIncrement(&device->inTick);
-    if (InterlockedExchange(&device->busy, 1) == 0) {
+    TimerSlot* slot = reinterpret_cast<TimerSlot*>(user);
+    InterlockedIncrement(&slot->inTick);
+    if (InterlockedExchange(&slot->busy, 1) == 0) {
         if (TryEnterCriticalSection(&g_sound.lock)) {
-            if (device->timerActive)
+            cSoundDevice* device = slot->device;
+            if (device && device->timerActive)
                 device->UpdatePlayers();
             LeaveSoundLock();
         }
-        InterlockedExchange(&device->busy, 0);
+        InterlockedExchange(&slot->busy, 0);
     }
-    InterlockedDecrement(&device->inTick);
+    InterlockedDecrement(&slot->inTick);
 }
 
 int cSoundDevice::StartTimer()
 {
     SoundLockGuard lock;
-    if (!timerActive) {
-        InterlockedExchange(&busy, 0);
-        UINT id = timeSetEvent(kTickPeriod, kTickResolution, Tick, reinterpret_cast<DWORD_PTR>(this),
+    if (!timerActive && timer) {
+        InterlockedExchange(&timer->busy, 0);
+        UINT id = timeSetEvent(kTickPeriod, kTickResolution, Tick, reinterpret_cast<DWORD_PTR>(timer),
                                TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
         if (id) {
             timerId = id;
@@ -166,7 +194,7 @@ void cSoundDevice::StopTimer()
     timerActive = 0;
     timerId = 0;
     // A tick that started before the kill finds the lock taken (we hold it) and returns at once.
-    for (int waited = 0; inTick != 0 && waited < kTickDrainMs; ++waited)
+    for (int waited = 0; timer->inTick != 0 && waited < kTickDrainMs; ++waited)
         Sleep(1);
 }
 
@@ -175,14 +203,14 @@ void cSoundDevice::AcquireBusy()
     EnterSoundLock();
     if (!timerActive)
         return;
-    while (InterlockedExchange(&busy, 1) != 0)
+    while (InterlockedExchange(&timer->busy, 1) != 0)
         Sleep(1);
 }
 
 void cSoundDevice::ReleaseBusy()
 {
     if (timerActive)
-        InterlockedExchange(&busy, 0);
+        InterlockedExchange(&timer->busy, 0);
     LeaveSoundLock();
 }
 

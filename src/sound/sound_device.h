@@ -2,7 +2,7 @@
 // update timer, and the DirectSound device. Players and voices live in their own file pairs.
 //
 // Locking. One recursive lock (a critical section) guards devices, players and voices; every host call takes it.
-// The timer thread's tick takes the device's busy flag by interlocked exchange, then only *tries* the lock, and
+// The timer thread's tick takes the device's busy flag (in its TimerSlot) by interlocked exchange, then only *tries* the lock, and
 // skips its turn when either is taken: it never waits while it holds anything. Host code takes the busy flag
 // only while it holds the lock (AcquireBusy enters the lock, ReleaseBusy leaves it), so no thread ever waits for
 // the lock while holding the flag, and no thread waits for the flag while a tick could be waiting for its lock.
@@ -37,6 +37,17 @@ void AddScannedSet(cSoundFilterSet* set);
 bool RemoveScannedSet(cSoundFilterSet* set);
 int ScannedSetCount();
 
+// The part of a device that its timer's tick touches. It lives in the sound statics, never on the heap: a tick
+// that winmm started just before the timer was killed may still run after the device is freed, and then finds
+// here, under the lock, that its device is gone.
+struct TimerSlot {
+    volatile LONG busy;   // 1 while a tick or a host call that keeps the buffers still holds it
+    volatile LONG inTick; // ticks running now: a stopping timer waits (bounded) until this is 0
+    cSoundDevice* device; // null while the slot is free
+};
+TimerSlot* ClaimTimerSlot(cSoundDevice* device); // under the lock; null when every slot is taken
+void FreeTimerSlot(TimerSlot* slot);              // under the lock
+
 // Blocks of the library heap for the sound objects.
 template <class T>
 void FreeObject(T* object)
@@ -50,12 +61,11 @@ void FreeObject(T* object)
 class cSoundDevice {
 public:
     cSlotList players;     // active players, in activation order
-    volatile LONG busy;    // 1 while a tick or a host call that keeps the buffers still holds it
+    kx::TimerSlot* timer;  // the busy flag and the tick count; null when no slot was free (no timer then)
     int timerActive;
     UINT timerId;
     int playerCount;       // players constructed on this device and not yet destroyed
     cSoundFilterSet* filterSet;
-    volatile LONG inTick;  // ticks running now: a stopped timer is waited for until this is 0
     int orphaned;          // the last set went while players still used the device: the last player frees it
 
     explicit cSoundDevice(cSoundFilterSet* set);
