@@ -1,5 +1,5 @@
-# Sourced by run.sh and test.sh: gives the run its own X screens, Wine prefixes, wineservers and ALSA set-up, all
-# inside the build tree, and stops at exit only what it started.
+# Sourced by run.sh and test.sh: gives the run its own X screens, Wine prefixes, wineservers, ALSA set-up and JACK
+# server, all inside the build tree, and stops at exit only what it started.
 #
 #   kx_session_start BUILD_DIR   prepares everything and exports DISPLAY, WINEPREFIX, HOME and the WINE* variables
 #
