@@ -9,6 +9,7 @@
 #include "bind_ordinal.h"
 #include "ink_sampler.h"
 #include "present_demo.h"
+#include "sound_demo.h"
 #include "kalvex2/canvas.h"
 #include "kalvex2/frame.h"
 #include "kalvex2/image_file.h"
@@ -118,6 +119,13 @@ int main(int argc, char** argv)
         api.DeleteCanvas(canvas);
     }
 
+    // A sound plays while the host draws.
+    char pluginFolder[MAX_PATH];
+    GetModuleFileNameA(nullptr, pluginFolder, MAX_PATH);
+    *strrchr(pluginFolder, '\\') = 0;
+    strcat(pluginFolder, "\\plugins");
+    void* sound = StartSoundDemo(dll, pluginFolder);
+
     // Every blit the library can make, at every depth, in one picture.
     char sampler[MAX_PATH];
     if (!GetFullPathNameA("ink_sampler.bmp", MAX_PATH, sampler, nullptr))
@@ -175,6 +183,10 @@ int main(int argc, char** argv)
         image.UnloadAll(set);
         image.Delete(set);
     }
+    char heard[MAX_PATH];
+    if (!GetFullPathNameA("sample_heard.wav", MAX_PATH, heard, nullptr))
+        lstrcpyA(heard, "sample_heard.wav");
+    bool soundOk = !sound || FinishSoundDemo(sound, heard);
     FreeLibrary(dll);
-    return samplerFailures == 0 && presentFailures == 0 ? 0 : 1;
+    return samplerFailures == 0 && presentFailures == 0 && soundOk ? 0 : 1;
 }

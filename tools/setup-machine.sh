@@ -14,8 +14,9 @@ packages=(
   # Wine offers only one display mode and no OpenGL DirectDraw renderer without these.
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libxrandr2:i386 libxrender1:i386 libxi6:i386
   libxcursor1:i386 libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386
-  # DirectSound opens only with an ALSA device; the plugins give the run its own null/file devices.
-  libasound2-plugins:i386
+  # DirectSound opens only with an ALSA device; the plugins give the run its own null/file devices, and a dummy
+  # JACK server paces them (the jack PCM is in the plugins of both architectures: wine32 and wine64).
+  libasound2-plugins:i386 libasound2-plugins jackd2
   # Fenwright: mbed TLS comes as Debian's source package (apt-get source); clang and native zlib fuzz the parsers.
   dpkg-dev clang zlib1g-dev
   # The native sanitizer tests (tests/native) and the fuzzers: the sanitizer and libFuzzer runtimes of clang.

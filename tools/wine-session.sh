@@ -1,5 +1,5 @@
-# Sourced by run.sh and test.sh: gives the run its own X screens, Wine prefixes, wineservers and ALSA set-up, all
-# inside the build tree, and stops at exit only what it started.
+# Sourced by run.sh and test.sh: gives the run its own X screens, Wine prefixes, wineservers, ALSA set-up and JACK
+# server, all inside the build tree, and stops at exit only what it started.
 #
 #   kx_session_start BUILD_DIR   prepares everything and exports DISPLAY, WINEPREFIX, HOME and the WINE* variables
 #   kx_run_child COMMAND...      (tools/processes.sh) runs the session's work; a signal stops it with the session
@@ -97,6 +97,7 @@ kx_start_server() {
 kx_session_stop() {
   local p
   kx_stop_child
+  kx_sound_stop
   # -k ends the server and every Wine process of the prefix, tests a killed ctest left behind among them.
   for p in "${kx_started_servers[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
   for p in "${kx_started_pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -112,6 +113,62 @@ kx_session_signal() {
   kill -s "$1" $$
 }
 
+# ---- sound: a paced ALSA device whose output a test can read back, and the MIDI logging driver ----
+#
+# DirectSound needs an ALSA device, and the null one is not paced. A dummy JACK server of the run's own (a private
+# server name, so that runs never meet) gives real time; ALSA's default PCM is a file plugin in front of a jack PCM,
+# so whatever Wine mixed (48 kHz, 32-bit float stereo) is also written raw to the file named by KX_SOUND_CAPTURE
+# when the test's environment sets it (else to /dev/null). Without jackd the null device is used.
+kx_sound_pids=()
+
+kx_sound_start() {
+  local home=$1
+  if command -v jackd >/dev/null && command -v jack_wait >/dev/null; then
+    export JACK_DEFAULT_SERVER="kx-$$-$RANDOM" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 48000 -p 480 </dev/null >"$home/jackd.log" 2>&1 &
+    kx_sound_pids+=("$!")
+    if timeout 10 jack_wait -w -t 10 >/dev/null 2>&1; then
+      cat >"$home/.asoundrc" <<'EOF'
+pcm.kx_jack {
+  type jack
+  playback_ports { 0 system:playback_1 1 system:playback_2 }
+}
+pcm.!default {
+  type file
+  slave.pcm "kx_jack"
+  file { @func getenv vars [ KX_SOUND_CAPTURE ] default "/dev/null" }
+  format "raw"
+}
+ctl.!default { type hw card 0 }
+EOF
+      return 0
+    fi
+    kx_log "jackd did not start (see $home/jackd.log); sound plays on the null device"
+    kx_sound_stop
+  fi
+  cat >"$home/.asoundrc" <<'EOF'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+EOF
+}
+
+kx_sound_stop() {
+  local p
+  for p in "${kx_sound_pids[@]}"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  kx_sound_pids=()
+}
+
+# The tests' MIDI-out driver (built as kx_midi_log.dll beside the tests) goes into the prefix's system directory as
+# midimap.dll. Wine keeps loading its own midimap unless a process asks for the native one
+# (WINEDLLOVERRIDES=...;midimap=n), as only the music tests do; the driver logs to the file named by KX_MIDI_LOG.
+kx_midi_driver_install() {
+  local driver="${kx_run_build:-}/bin/kx_midi_log.dll" system32="$WINEPREFIX/drive_c/windows/system32"
+  if [ -f "$driver" ] && [ -d "$system32" ]; then cp -f "$driver" "$system32/midimap.dll"; fi
+}
+
 kx_session_start() {
   local build=$1 wine_dir
   wine_dir=$(cd "$build" && pwd)/wine
@@ -125,11 +182,7 @@ kx_session_start() {
   KX_WINE=${KX_WINE:-/usr/lib/wine/wine}
   # Wine and ALSA read $HOME: the run's own keeps the user's files and sound settings out of it.
   export HOME=$wine_dir/home
-  # DirectSound needs an ALSA device; the null device opens everywhere and plays nothing.
-  cat >"$HOME/.asoundrc" <<'EOF'
-pcm.!default { type null }
-ctl.!default { type hw card 0 }
-EOF
+  kx_sound_start "$HOME" || return 1
 
   if [ -z "${DISPLAY:-}" ]; then
     kx_start_xvfb 24 DISPLAY || return 1
@@ -149,6 +202,7 @@ EOF
   kx_start_server "$WINEPREFIX" "$DISPLAY"
   kx_start_server "$wine_dir/prefix16" "$d16"
   kx_start_server "$wine_dir/prefix8" "$d8"
+  kx_midi_driver_install
 
   # tools/wine-as.sh reads these to run a program on one of the screens.
   local screens=$(dirname "$wine_dir")
