@@ -16,12 +16,13 @@ if [ -n "${KX_INSIDE_RUN32:-}" ]; then
   export KX_WINE=/usr/lib/wine/wine KX_WINEARCH=win32
   kx_session_start "$kx_build"
   cd "$kx_build"
-  exec ctest --output-on-failure -j "$(nproc)" "$@"
+  kx_run_child ctest --output-on-failure -j "$(nproc)" "$@"
+  exit 0
 fi
 
 kx_build_all
 native32=0
-[ "$kx_run_build" = "$kx_build" ] && native32=1
+[ "$kx_run_preset" = i686 ] && native32=1
 pass32=native
 if [ "${KX_RUN32:-}" = force ] || [ $native32 -eq 0 ]; then pass32=run32; fi
 if [ "${KX_RUN32:-}" = skip ] && [ $native32 -eq 0 ]; then pass32=skipped; fi
@@ -29,8 +30,10 @@ if [ "${KX_RUN32:-}" = skip ] && [ $native32 -eq 0 ]; then pass32=skipped; fi
 status=0
 if [ $native32 -eq 0 ] || [ $pass32 = native ]; then
   kx_session_start "$kx_build"
-  (cd "$kx_run_build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=$?
-  kx_session_stop 2>/dev/null || true
+  cd "$kx_run_build"
+  kx_run_child ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+  cd "$kx_root"
+  kx_session_stop
 fi
 
 case $pass32 in
@@ -43,7 +46,8 @@ case $pass32 in
     rc=125
     if [ -x "$kx_run32" ]; then
       rc=0
-      KX_INSIDE_RUN32=1 "$kx_run32" --timeout 3000 -- bash "$kx_root/tools/test.sh" "$@" || rc=$?
+      kx_run_child env -u KX_NO_32BIT KX_INSIDE_RUN32=1 "$kx_run32" --timeout 3000 -- \
+        bash "$kx_root/tools/test.sh" "$@" || rc=$?
     else
       echo "test: run32 not found at $kx_run32 (set KX_RUN32_TOOL)" >&2
     fi
