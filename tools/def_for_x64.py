@@ -45,24 +45,32 @@ def main():
 
     entry = re.compile(r'^(\s*)(?:(\S+)\s*=\s*)?(\S+)(\s+@\d+.*)$')
     lines = open(source).read().split('\n')
+    # Both sides of `name = body` may be C++ names (a constructor's name bound to the body that returns the object).
     wanted = []
     for line in lines:
         m = entry.match(line)
-        if m and not line.lstrip().startswith(';') and m.group(3).startswith('_Z'):
-            wanted.append(m.group(3))
+        if m and not line.lstrip().startswith(';'):
+            wanted += [n for n in (m.group(2), m.group(3)) if n and n.startswith('_Z')]
     mapped = dict(zip(wanted, demangle(wanted, 'i686-w64-mingw32-c++filt', '_')))
+
+    def to_x64(name):
+        if not name or not name.startswith('_Z'):
+            return name
+        signature = normalise(mapped[name])
+        sym = by_signature.get(signature)
+        if not sym:
+            missing.append(signature)
+        return sym
 
     result, missing = [], []
     for line in lines:
         m = entry.match(line)
-        if m and not line.lstrip().startswith(';') and m.group(3).startswith('_Z'):
-            signature = normalise(mapped[m.group(3)])
-            sym = by_signature.get(signature)
-            if not sym:
-                missing.append(signature)
+        if m and not line.lstrip().startswith(';'):
+            alias, body = to_x64(m.group(2)), to_x64(m.group(3))
+            if (m.group(2) and not alias) or not body:
                 continue
-            alias = f'{m.group(2)} = ' if m.group(2) else ''
-            line = f'{m.group(1)}{alias}{sym}{m.group(4)}'
+            alias = f'{alias} = ' if alias else ''
+            line = f'{m.group(1)}{alias}{body}{m.group(4)}'
         result.append(line)
     if missing:
         sys.exit('def_for_x64: no 64-bit symbol for: ' + '; '.join(missing))

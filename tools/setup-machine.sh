@@ -21,6 +21,8 @@ packages=(
   dpkg-dev clang zlib1g-dev
   # The native sanitizer tests (tests/native) and the fuzzers: the sanitizer and libFuzzer runtimes of clang.
   libclang-rt-14-dev
+  # Hosts and plug-ins built in the MSVC ABI (examples/msvc) and their import library: lld-link, llvm-dlltool.
+  lld llvm
 )
 
 as_root() {

@@ -44,7 +44,7 @@ struct MusicRecord {
 enum { APP_MAX_CHANNELS = 32, APP_BANK_ROWS = 6 };
 enum { APP_STATE_DESTROYING = 1 };
 
-class KX_API cApplication {
+class KX_CLASS cApplication {
 public:
     HINSTANCE instance;
     unsigned short displayMode;    /* DisplayMode in bits 0-3; bits 4-15 may carry flags */
@@ -140,7 +140,7 @@ enum { WM_DIALOG_KEY = 0x8005 };
 
 #pragma pack(push, 1)
 /* The window record: members one after the other, without padding (202 bytes). */
-class KX_API cFrameWindow {
+class KX_CLASS cFrameWindow {
 public:
     cApplication* application;
     HWND window;

@@ -13,6 +13,16 @@
 #define KX_API __declspec(dllimport)
 #endif
 
+/* Exported classes. An MSVC-ABI compiler imports every member of a class marked for import, the inline ones too:
+ * a class derived in another module would then need the base's inline virtual members (which have no ordinal of
+ * their own) from the import library. Unmarked, their calls still bind through the import library's thunks, and
+ * the inline members are compiled into the deriving module, as GCC does anyway. */
+#if defined(_MSC_VER) && !defined(KALVEX2_BUILDING)
+#define KX_CLASS
+#else
+#define KX_CLASS KX_API
+#endif
+
 /* The binary interface is that of 32-bit x86 Windows. The library also builds as 64-bit code so that its tests can
  * run on machines that cannot execute 32-bit code; record layouts are only promised for the 32-bit build. */
 #if defined(__i386__) || defined(_M_IX86)

@@ -158,7 +158,7 @@ private:
 };
 
 /* The exported surface object: 16 bytes, fields in this order. */
-class KX_API cCanvas {
+class KX_CLASS cCanvas {
 public:
     cSurfaceBackend* backend;
     int originX;

@@ -59,7 +59,7 @@ struct FilterList {
 
 /* Slot 0 is Destroy(flags) as for the streams; Delete is Destroy(1) for sets the library allocated. Every slot
  * that takes an index checks it: an index outside the list gives 0, null, an empty text or an empty array. */
-class KX_API cPluginFilterSet {
+class KX_CLASS cPluginFilterSet {
 public:
     FilterList* list; /* null before the first scan and after UnloadAll */
 
@@ -88,7 +88,7 @@ public:
     virtual void Remove(int index);                                              /* 15 */
 };
 
-class KX_API cImageFilterSet : public cPluginFilterSet {
+class KX_CLASS cImageFilterSet : public cPluginFilterSet {
 public:
     cImageFilterSet();
     cImageFilterSet(const cImageFilterSet& other);

@@ -20,7 +20,7 @@ enum {
     LOAD_KEEP_PALETTE = 2  /* keep the palette of an 8-bit canvas and remap the image to it */
 };
 
-class KX_API cImageFile {
+class KX_CLASS cImageFile {
 public:
     cImageFilterSet* filterSet;
     cInStream* input;

@@ -58,7 +58,7 @@ enum {
     CELL_NOT_COMPUTED = 253     /* an inverse-cache cell not searched yet (253 is also a valid index) */
 };
 
-class KX_API cImageFilter {
+class KX_CLASS cImageFilter {
 public:
     int width;
     int height;
@@ -92,7 +92,7 @@ public:
      * Release); it runs only this class's destructor. */
     virtual void* Destroy(unsigned flags)
     {
-        this->~cImageFilter();
+        this->cImageFilter::~cImageFilter(); /* this class's own, as said: never a derived one */
         if (flags & 1) {
             void* block = this;
             FreeAndNull(&block);

@@ -17,7 +17,7 @@ KX_API int KX_CDECL ReleaseCompaction();
 KX_API size_t KX_CDECL GetBlockSize(void* block);
 
 /* Growable pointer array. The block holds room for count rounded up to 16 elements; slots past count are null. */
-class KX_API cPtrArray {
+class KX_CLASS cPtrArray {
 public:
     int count;
     void** items;
@@ -45,7 +45,7 @@ private:
 };
 
 /* The same array under another name; every member forwards to cPtrArray. */
-class KX_API cItemArray : public cPtrArray {
+class KX_CLASS cItemArray : public cPtrArray {
 public:
     cItemArray();
     ~cItemArray();
@@ -80,7 +80,7 @@ struct SlotNode {
     int used;
 };
 
-class KX_API cSlotList {
+class KX_CLASS cSlotList {
 public:
     int freeHead;
     int head;

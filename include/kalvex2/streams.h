@@ -24,7 +24,7 @@ enum {
 enum { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
 /* Abstract input stream: no data besides the virtual table. */
-class KX_API cInStream {
+class KX_CLASS cInStream {
 public:
     cInStream();
     cInStream(const cInStream& other);
@@ -61,7 +61,7 @@ public:
 /* Buffered reader over a Win32 file handle, optionally restricted to a region of the file. Tell and positions
  * count from the region's first byte. GetSize and Tell share their exported bodies with other classes; call
  * them through the virtual table (a cInStream pointer or reference). */
-class KX_API cFileInStream : public cInStream {
+class KX_CLASS cFileInStream : public cInStream {
 public:
     HANDLE handle;            /* INVALID_HANDLE_VALUE when none */
     int position;             /* absolute file offset of the next byte delivered */
@@ -99,7 +99,7 @@ public:
 };
 
 /* Reader over a memory block (the caller's, or one it allocated with AllocData). */
-class KX_API cMemInStream : public cInStream {
+class KX_CLASS cMemInStream : public cInStream {
 public:
     unsigned char* data;
     unsigned char* cursor;
@@ -131,7 +131,7 @@ public:
 };
 
 /* Abstract output stream: no data besides the virtual table. */
-class KX_API cOutStream {
+class KX_CLASS cOutStream {
 public:
     cOutStream();
     cOutStream(const cOutStream& other);
@@ -155,7 +155,7 @@ public:
 
 /* Buffered writer over a Win32 file handle. A seek into the middle of the file writes the pending bytes and then
  * writes straight through until a seek to the end. Flush reports whether the last bytes reached the file. */
-class KX_API cFileOutStream : public cOutStream {
+class KX_CLASS cFileOutStream : public cOutStream {
 public:
     HANDLE handle;
     int ownsHandle;
@@ -184,7 +184,7 @@ public:
 };
 
 /* Writer into a memory block that grows (library-owned) or stays fixed (a caller's buffer, ERR_BUFFER_FULL). */
-class KX_API cMemOutStream : public cOutStream {
+class KX_CLASS cMemOutStream : public cOutStream {
 public:
     unsigned char* data;
     unsigned char* cursor;
