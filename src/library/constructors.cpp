@@ -27,6 +27,16 @@
         return self;                                                                                        \
     }
 
+// The same for a constructor with two words of arguments.
+#define KX_CONSTRUCTOR_2_RETURNS_OBJECT(ordinal, mangled)                                                   \
+    extern "C" void KX_THISCALL kx_constructor_##ordinal(void* self, const void* first, const void* second) \
+        asm(KX_ASM_NAME(mangled));                                                                          \
+    extern "C" void* KX_THISCALL kx_construct_##ordinal(void* self, const void* first, const void* second)  \
+    {                                                                                                       \
+        kx_constructor_##ordinal(self, first, second);                                                      \
+        return self;                                                                                        \
+    }
+
 KX_CONSTRUCTOR_RETURNS_OBJECT(264, _ZN7cCanvasC1Ev)
 KX_CONSTRUCTOR_1_RETURNS_OBJECT(308, _ZN7cCanvasC1ERKS_)
 
@@ -54,3 +64,12 @@ KX_CONSTRUCTOR_1_RETURNS_OBJECT(239, _ZN16cPluginFilterSetC1ERKS_)
 KX_CONSTRUCTOR_RETURNS_OBJECT(243, _ZN15cImageFilterSetC1Ev)
 KX_CONSTRUCTOR_1_RETURNS_OBJECT(242, _ZN15cImageFilterSetC1ERKS_)
 KX_CONSTRUCTOR_1_RETURNS_OBJECT(241, _ZN10cImageFileC1EP15cImageFilterSet)
+
+KX_CONSTRUCTOR_RETURNS_OBJECT(259, _ZN12cSoundReaderC1Ev)
+KX_CONSTRUCTOR_1_RETURNS_OBJECT(258, _ZN12cSoundReaderC1ERKS_)
+KX_CONSTRUCTOR_RETURNS_OBJECT(261, _ZN15cSoundFilterSetC1Ev)
+KX_CONSTRUCTOR_1_RETURNS_OBJECT(260, _ZN15cSoundFilterSetC1ERKS_)
+KX_CONSTRUCTOR_2_RETURNS_OBJECT(263, _ZN12cSoundPlayerC1EP12cSoundDeviceP6HWND__)
+KX_CONSTRUCTOR_1_RETURNS_OBJECT(262, _ZN12cSoundPlayerC1ERKS_)
+KX_CONSTRUCTOR_1_RETURNS_OBJECT(256, _ZN11cSoundVoiceC1EP12cSoundPlayer)
+KX_CONSTRUCTOR_1_RETURNS_OBJECT(257, _ZN11cSoundVoiceC1ERKS_)

@@ -23,6 +23,7 @@ namespace {
 
 typedef void* (KX_THISCALL* Member0)(void* self);
 typedef void* (KX_THISCALL* Member1)(void* self, const void* argument);
+typedef void* (KX_THISCALL* Member2)(void* self, const void* first, const void* second);
 typedef int(KX_CDECL* GetPrototypeFn)(cCanvas** out, int depth, int, int);
 typedef int(KX_THISCALL* CreateLikeFn)(void* self, int width, int height, cCanvas* prototype);
 typedef int(KX_THISCALL* IntMemberFn)(void* self, int value);
@@ -88,6 +89,35 @@ bool SplitName(const std::string& name, std::string* owner, std::string* rest)
     return true;
 }
 
+// How many arguments a mangled argument list holds when every one is a pointer to a named type
+// (P<length><name>...), else -1.
+int PointerArguments(const std::string& arguments)
+{
+    int count = 0;
+    size_t i = 0;
+    while (i < arguments.size()) {
+        if (arguments[i] != 'P' || i + 1 >= arguments.size() || !isdigit((unsigned char)arguments[i + 1]))
+            return -1;
+        size_t j = i + 1;
+        while (j < arguments.size() && isdigit((unsigned char)arguments[j]))
+            j++;
+        i = j + atoi(arguments.c_str() + i + 1);
+        count++;
+    }
+    return i == arguments.size() ? count : -1;
+}
+
+// Runs the constructor bound to `ordinal` with null for every pointer argument; what it returned.
+void* ConstructWithNulls(Member0 construct0, void* object, int pointers)
+{
+    switch (pointers) {
+    case 0: return construct0(object);
+    case 1: return reinterpret_cast<Member1>(construct0)(object, nullptr);
+    case 2: return reinterpret_cast<Member2>(construct0)(object, nullptr, nullptr);
+    default: return nullptr;
+    }
+}
+
 TEST_F(Library, EveryConstructorOrdinalReturnsTheObject)
 {
     std::map<std::string, int> entries = LifetimeEntries();
@@ -107,19 +137,28 @@ TEST_F(Library, EveryConstructorOrdinalReturnsTheObject)
             auto construct = Bind<Member0>(ordinal);
             EXPECT_EQ(construct(object.bytes), object.bytes) << name << " (ordinal " << ordinal << ")";
         } else if (arguments == "RKS_") {
-            // A copy of a freshly made object of the same class.
-            auto defaultEntry = entries.find(owner + "C1Ev");
-            ASSERT_NE(defaultEntry, entries.end()) << name;
+            // A copy of a freshly made object of the same class, made by its other constructor (null pointers).
+            int sourcePointers = -1, sourceOrdinal = 0;
+            for (const auto& [other, otherOrdinal] : entries) {
+                std::string otherOwner, otherRest;
+                if (other != name && SplitName(other, &otherOwner, &otherRest) && otherOwner == owner &&
+                    otherRest.compare(0, 3, "C1E") == 0) {
+                    std::string otherArguments = otherRest.substr(3);
+                    sourcePointers = otherArguments == "v" ? 0 : PointerArguments(otherArguments);
+                    sourceOrdinal = otherOrdinal;
+                }
+            }
+            ASSERT_GE(sourcePointers, 0) << name << ": no other constructor to make the source with";
             Storage source;
-            Bind<Member0>(defaultEntry->second)(source.bytes);
+            ConstructWithNulls(Bind<Member0>(sourceOrdinal), source.bytes, sourcePointers);
             auto construct = Bind<Member1>(ordinal);
             EXPECT_EQ(construct(object.bytes, source.bytes), object.bytes) << name << " (ordinal " << ordinal << ")";
             destructor(source.bytes);
-        } else if (arguments[0] == 'P' && owner + "C1E" + arguments == name &&
-                   arguments.find('P', 1) == std::string::npos) {
-            // One pointer argument (the image file's filter set); null is accepted.
-            auto construct = Bind<Member1>(ordinal);
-            EXPECT_EQ(construct(object.bytes, nullptr), object.bytes) << name << " (ordinal " << ordinal << ")";
+        } else if (PointerArguments(arguments) > 0) {
+            // Pointer arguments only (a filter set, a device and a window, a player); null is accepted.
+            EXPECT_EQ(ConstructWithNulls(Bind<Member0>(ordinal), object.bytes, PointerArguments(arguments)),
+                      object.bytes)
+                << name << " (ordinal " << ordinal << ")";
         } else {
             ADD_FAILURE() << "no arguments known for constructor " << name << "; add them to this test";
             continue;

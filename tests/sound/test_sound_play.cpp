@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -349,6 +350,33 @@ TEST_F(SoundPlay, CopiesOfPlayersOwnNothingOfTheOriginal)
     voice->Release();
 }
 
+struct HiddenWindowSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindHiddenWindow(HWND window, LPARAM data)
+{
+    HiddenWindowSearch* search = reinterpret_cast<HiddenWindowSearch*>(data);
+    char name[64];
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && GetClassNameA(window, name, sizeof name) &&
+        strcmp(name, "SoundMgr_SoundClass") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// This process's hidden sound window: other test programs (the sample host) may play sounds on the same screen.
+HWND OwnHiddenWindow()
+{
+    HiddenWindowSearch search{GetCurrentProcessId(), nullptr};
+    EnumWindows(FindHiddenWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // The first player made without a window makes the hidden one; a host window given later changes nothing, and the
 // hidden window goes with the last player.
 TEST(SoundPlayers, TheHiddenWindowComesAndGoesWithThePlayers)
@@ -356,10 +384,10 @@ TEST(SoundPlayers, TheHiddenWindowComesAndGoesWithThePlayers)
     cSoundFilterSet set;
     set.ScanSoundFilters(SamplePlugins().c_str(), 0);
     HWND host = CreateWindowA("STATIC", "host", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(FindWindowA("SoundMgr_SoundClass", nullptr), nullptr);
+    ASSERT_EQ(OwnHiddenWindow(), nullptr);
     cSoundPlayer* first = CreateSoundPlayer(nullptr);
     ASSERT_NE(first, nullptr);
-    HWND hidden = FindWindowA("SoundMgr_SoundClass", nullptr);
+    HWND hidden = OwnHiddenWindow();
     ASSERT_NE(hidden, nullptr);
     RECT r;
     GetWindowRect(hidden, &r);
@@ -373,7 +401,7 @@ TEST(SoundPlayers, TheHiddenWindowComesAndGoesWithThePlayers)
     EXPECT_FALSE(IsWindow(hidden));
     // A host window handed to the first player is never destroyed.
     cSoundPlayer* third = CreateSoundPlayer(host);
-    EXPECT_EQ(FindWindowA("SoundMgr_SoundClass", nullptr), nullptr);
+    EXPECT_EQ(OwnHiddenWindow(), nullptr);
     third->Delete();
     EXPECT_TRUE(IsWindow(host));
     DestroyWindow(host);
