@@ -110,7 +110,8 @@ bool UnpackUnits(unsigned char* dst, uint64_t capacity, const unsigned char* src
         if (control & 0x80) {
             if (bytes > available - in)
                 return false;
-            memcpy(dst + out, src + in, (size_t)bytes);
+            if (bytes)
+                memcpy(dst + out, src + in, (size_t)bytes);
             in += bytes;
         } else {
             if ((uint64_t)unit > available - in)
