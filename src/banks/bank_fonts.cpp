@@ -36,15 +36,8 @@ unsigned short AddFont(cApplication* application, unsigned long flags, const Fon
     if (!item)
         return 0;
     item->font = font->font;
-    StoreChecksum(&item->item);
-    if (flags & BANK_FONT_SHARE_DUPLICATES) {
-        if (unsigned long twin = BankFindDuplicate(application, BANK_ROW_FONTS, &item->item)) {
-            BankAddRef(application, BANK_ROW_FONTS, twin);
-            BankRelease(application, BANK_ROW_FONTS, id);
-            id = twin;
-        }
-    }
-    return (unsigned short)id;
+    return (unsigned short)ChecksumAndShare(application, BANK_ROW_FONTS, id,
+                                            (flags & BANK_FONT_SHARE_DUPLICATES) != 0);
 }
 
 long AddRefFont(cApplication* application, unsigned long id) { return BankAddRef(application, BANK_ROW_FONTS, id); }

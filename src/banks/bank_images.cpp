@@ -255,15 +255,7 @@ unsigned long AddImage(cApplication* application, unsigned long width, unsigned 
     image->hotY = (short)hotY;
     image->actionX = (short)actionX;
     image->actionY = (short)actionY;
-    StoreChecksum(&image->item);
-    if (flags & BANK_SHARE_DUPLICATES) {
-        if (unsigned long twin = BankFindDuplicate(application, BANK_ROW_IMAGES, &image->item)) {
-            BankAddRef(application, BANK_ROW_IMAGES, twin);
-            BankRelease(application, BANK_ROW_IMAGES, id);
-            return twin;
-        }
-    }
-    return id;
+    return ChecksumAndShare(application, BANK_ROW_IMAGES, id, (flags & BANK_SHARE_DUPLICATES) != 0);
 }
 
 unsigned long GetImagePixels(cApplication* application, unsigned long id, int method, void* destination)
@@ -357,16 +349,7 @@ unsigned long AddImageFromDib(cApplication* application, const ImageInfo* info, 
         image.SetAlphaPlane(plane, 0);
     }
     image.Release();
-    ImageItem* item = ImageAt(application, id);
-    StoreChecksum(&item->item);
-    if (flags & BANK_SHARE_DUPLICATES) {
-        if (unsigned long twin = BankFindDuplicate(application, BANK_ROW_IMAGES, &item->item)) {
-            BankAddRef(application, BANK_ROW_IMAGES, twin);
-            BankRelease(application, BANK_ROW_IMAGES, id);
-            return twin;
-        }
-    }
-    return id;
+    return ChecksumAndShare(application, BANK_ROW_IMAGES, id, (flags & BANK_SHARE_DUPLICATES) != 0);
 }
 
 unsigned long AddSharedImageFromDib(cApplication* application, const ImageInfo* info, const BITMAPINFOHEADER* bitmap)

@@ -216,6 +216,22 @@ unsigned long BankFindDuplicate(cApplication* app, int row, const BankItem* item
     return 0;
 }
 
+unsigned long ChecksumAndShare(cApplication* app, int row, unsigned long id, bool share)
+{
+    BankItem* item = ItemAt(app, row, id);
+    if (!item)
+        return 0;
+    StoreChecksum(item);
+    if (share) {
+        if (unsigned long twin = BankFindDuplicate(app, row, item)) {
+            BankAddRef(app, row, twin);
+            BankRelease(app, row, id);
+            return twin;
+        }
+    }
+    return id;
+}
+
 unsigned long IdOfItem(cApplication* app, int row, const BankItem* item)
 {
     BankRow* table = GetRow(app, row);

@@ -65,6 +65,10 @@ unsigned long BankFindDuplicate(cApplication* app, int row, const BankItem* item
 unsigned long BankChecksum(const BankItem* item);
 inline void StoreChecksum(BankItem* item) { item->checksum = BankChecksum(item); }
 
+// Checksums a finished item; with `share`, an identical item already in the row takes a reference instead and the
+// new one goes. Returns the id that stands for the item.
+unsigned long ChecksumAndShare(cApplication* app, int row, unsigned long id, bool share);
+
 // The id of an item of the row, 0 when it is not there.
 unsigned long IdOfItem(cApplication* app, int row, const BankItem* item);
 

@@ -141,56 +141,56 @@ uint64_t FourBitSourceBytes(uint64_t w, uint64_t h, int mode, bool mask)
     return v / 2 * h + (mask ? v / 8 * h : 0);
 }
 
+namespace {
+
+// The second pass of a masked 4-bit image: masked pixels become 0 (the transparent index), opaque black ones the
+// application's black index.
+template <class Masked>
+void ApplyMask(unsigned char* dst, size_t dstRow, int w, int h, unsigned char blackIndex, Masked masked)
+{
+    for (int y = 0; y < h; y++) {
+        unsigned char* d = dst + dstRow * y;
+        for (int x = 0; x < w; x++)
+            d[x] = masked(x, y) ? 0 : d[x] == 0 ? blackIndex : d[x];
+    }
+}
+
+inline unsigned char StandardIndex(unsigned v) { return (unsigned char)(v < 8 ? v : v + 240); }
+
+}  // namespace
+
 void ExpandFourBits(unsigned char* dst, const unsigned char* src, int w, int h, int mode, bool mask,
                     unsigned char blackIndex)
 {
     size_t dstRow = ((size_t)w + 1) & ~(size_t)1;
     if (mode == 2) {
         size_t srcRow = (((size_t)w + 3) & ~(size_t)3) / 2;
+        auto nibble = [srcRow](const unsigned char* plane, int x, int y) {
+            return (plane[srcRow * y + x / 2] >> ((x & 1) ? 0 : 4)) & 15u;
+        };
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                dst[dstRow * y + x] = StandardIndex(nibble(src, x, y));
         const unsigned char* maskPlane = src + srcRow * h;
-        for (int y = 0; y < h; y++) {
-            const unsigned char* s = src + srcRow * y;
-            unsigned char* d = dst + dstRow * y;
-            for (int x = 0; x < w; x++) {
-                unsigned v = (s[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
-                d[x] = (unsigned char)(v < 8 ? v : v + 240);
-            }
-        }
-        if (mask) {
-            for (int y = 0; y < h; y++) {
-                const unsigned char* m = maskPlane + srcRow * y;
-                unsigned char* d = dst + dstRow * y;
-                for (int x = 0; x < w; x++) {
-                    bool transparent = ((m[x / 2] >> ((x & 1) ? 0 : 4)) & 8) != 0;
-                    d[x] = transparent ? 0 : d[x] == 0 ? blackIndex : d[x];
-                }
-            }
-        }
+        if (mask)
+            ApplyMask(dst, dstRow, w, h, blackIndex, [&](int x, int y) { return (nibble(maskPlane, x, y) & 8) != 0; });
         return;
     }
     size_t planeRow = (((size_t)w + 15) & ~(size_t)15) / 8;
-    const unsigned char* maskPlane = src + planeRow * 4 * h;
     for (int y = 0; y < h; y++) {
         const unsigned char* s = src + planeRow * 4 * y;
-        unsigned char* d = dst + dstRow * y;
         for (int x = 0; x < w; x++) {
             unsigned bit = 0x80u >> (x & 7), v = 0;
             for (int p = 0; p < 4; p++)
                 if (s[planeRow * p + x / 8] & bit)
                     v |= 1u << p;
-            d[x] = (unsigned char)(v < 8 ? v : v + 240);
+            dst[dstRow * y + x] = StandardIndex(v);
         }
     }
-    if (mask) {
-        for (int y = 0; y < h; y++) {
-            const unsigned char* m = maskPlane + planeRow * y;
-            unsigned char* d = dst + dstRow * y;
-            for (int x = 0; x < w; x++) {
-                bool transparent = (m[x / 8] & (0x80u >> (x & 7))) != 0;
-                d[x] = transparent ? 0 : d[x] == 0 ? blackIndex : d[x];
-            }
-        }
-    }
+    const unsigned char* maskPlane = src + planeRow * 4 * h;
+    if (mask)
+        ApplyMask(dst, dstRow, w, h, blackIndex,
+                  [&](int x, int y) { return (maskPlane[planeRow * y + x / 8] & (0x80u >> (x & 7))) != 0; });
 }
 
 bool CheckCompressedBlock(const unsigned char* block, uint64_t available, int w, int h, int bytesPerPixel,
