@@ -30,10 +30,12 @@ fi
 # The same configuration tools/build.sh makes (it may run later on this tree), plus where the peers are.
 cmake -S "$kx_root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$kx_root/cmake/$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKX_WINE_DIR="$kx_build/wine" "${extra[@]}" -DKX_BENCH_PEERS_DIR="$peers/prefix" >/dev/null
-cmake --build "$dir" --target kernels_bench ink_bench -j "$(nproc)" >&2
+cmake --build "$dir" --target kernels_bench ink_bench banks_bench -j "$(nproc)" >&2
 
 kx_session_start "$kx_build"
 cd "$dir/bin"
 "$KX_WINE" ./kernels_bench.exe "$@"
 echo
 "$KX_WINE" ./ink_bench.exe
+echo
+"$KX_WINE" ./banks_bench.exe "$@"
