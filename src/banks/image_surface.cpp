@@ -4,6 +4,7 @@
 #include "image_layout.h"
 #include "kernels/kernel_set.h"
 #include "palette/palette.h"
+#include "surface/blit_support.h"
 #include "surface/surface_size.h"
 
 namespace kx {
@@ -43,6 +44,144 @@ int cImageSurface::IsCompressed()
 {
     return d.kernels != nullptr && d.kernels == CompressedSourceKernels(d.formatIndex);
 }
+
+namespace {
+
+// An uncompressed copy of a rectangle of a compressed surface, destroyed with the scope.
+struct Plain {
+    cSurfaceBackend* copy;
+    Plain(cSurfaceBackend* from, int x, int y, int w, int h) : copy(CopyOfRect(from, x, y, w, h)) {}
+    ~Plain()
+    {
+        if (copy)
+            copy->Destroy(1);
+    }
+};
+
+bool Inside(const SurfaceDesc& d, int x, int y) { return x >= 0 && y >= 0 && x < d.width && y < d.height; }
+
+}  // namespace
+
+void cImageSurface::SetPixelIndex(int x, int y, int index)
+{
+    if (!IsCompressed())
+        cMemSurface::SetPixelIndex(x, y, index);
+}
+
+void cImageSurface::SetPixel(int x, int y, COLORREF colour)
+{
+    if (!IsCompressed())
+        cMemSurface::SetPixel(x, y, colour);
+}
+
+int cImageSurface::GetPixelRaw(int x, int y, unsigned long* value)
+{
+    if (!IsCompressed())
+        return cMemSurface::GetPixelRaw(x, y, value);
+    if (!Inside(d, x, y))
+        return 0;
+    Plain one(this, x, y, 1, 1);
+    return one.copy ? one.copy->GetPixelRaw(0, 0, value) : 0;
+}
+
+int cImageSurface::GetPixel(int x, int y, COLORREF* colour)
+{
+    if (!IsCompressed())
+        return cMemSurface::GetPixel(x, y, colour);
+    if (!Inside(d, x, y))
+        return 0;
+    Plain one(this, x, y, 1, 1);
+    return one.copy ? one.copy->GetPixel(0, 0, colour) : 0;
+}
+
+int cImageSurface::MoveRect(int sx, int sy, int dx, int dy, int width, int height)
+{
+    return IsCompressed() ? 0 : cMemSurface::MoveRect(sx, sy, dx, dy, width, height);
+}
+
+int cImageSurface::StretchBlit(cSurfaceBackend* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                               int sh, int mode, int effect, unsigned long parameter, unsigned long flags)
+{
+    if (!IsCompressed())
+        return cMemSurface::StretchBlit(destination, dx, dy, dw, dh, sx, sy, sw, sh, mode, effect, parameter, flags);
+    Plain whole(this, 0, 0, d.width, d.height);
+    return whole.copy ? whole.copy->StretchBlit(destination, dx, dy, dw, dh, sx, sy, sw, sh, mode, effect, parameter,
+                                                flags)
+                      : 0;
+}
+
+int cImageSurface::MirrorHorizontal(int x, int y, int width, int height)
+{
+    return IsCompressed() ? 0 : cMemSurface::MirrorHorizontal(x, y, width, height);
+}
+
+int cImageSurface::MirrorVertical(int x, int y, int width, int height)
+{
+    return IsCompressed() ? 0 : cMemSurface::MirrorVertical(x, y, width, height);
+}
+
+int cImageSurface::GetContentRect(RECT* out)
+{
+    if (!IsCompressed())
+        return cMemSurface::GetContentRect(out);
+    Plain whole(this, 0, 0, d.width, d.height);
+    return whole.copy ? whole.copy->GetContentRect(out) : 0;
+}
+
+int cImageSurface::FillRectIndex(int x, int y, int width, int height, int index)
+{
+    return IsCompressed() ? 0 : cMemSurface::FillRectIndex(x, y, width, height, index);
+}
+
+int cImageSurface::FillRect(int x, int y, int width, int height, COLORREF colour)
+{
+    return IsCompressed() ? 0 : cMemSurface::FillRect(x, y, width, height, colour);
+}
+
+int cImageSurface::IsBlank()
+{
+    if (!IsCompressed())
+        return cMemSurface::IsBlank();
+    Plain whole(this, 0, 0, d.width, d.height);
+    return whole.copy ? whole.copy->IsBlank() : 0;
+}
+
+int cImageSurface::ReplaceColour(COLORREF newColour, COLORREF oldColour)
+{
+    return IsCompressed() ? 0 : cMemSurface::ReplaceColour(newColour, oldColour);
+}
+
+void cImageSurface::RemapFromPalette(SharedPalette* palette)
+{
+    if (!IsCompressed())
+        cMemSurface::RemapFromPalette(palette);
+}
+
+void cImageSurface::ApplyIndexMap(const unsigned char* map)
+{
+    if (!IsCompressed())
+        cMemSurface::ApplyIndexMap(map);
+}
+
+// A new palette is fine; remapping the pixels to it is not, over a block that only blits can read.
+int cImageSurface::SetPalette(SharedPalette* palette, int remap)
+{
+    return IsCompressed() && remap ? 0 : cMemSurface::SetPalette(palette, remap);
+}
+
+int cImageSurface::SetPaletteEntries(const LOGPALETTE* palette, int remap)
+{
+    return IsCompressed() && remap ? 0 : cMemSurface::SetPaletteEntries(palette, remap);
+}
+
+int cImageSurface::SetPaletteFrom(cSurfaceBackend* other, int remap)
+{
+    return IsCompressed() && remap ? 0 : cMemSurface::SetPaletteFrom(other, remap);
+}
+
+int cImageSurface::ReadPixels(HANDLE file) { return IsCompressed() ? 0 : cMemSurface::ReadPixels(file); }
+
+int cImageSurface::WritePixels(HANDLE file) { return IsCompressed() ? 0 : cMemSurface::WritePixels(file); }
 
 bool cImageSurface::View(unsigned char* data, int width, int height, int depth, SharedPalette* palette,
                          COLORREF transparent, bool compressed)
