@@ -188,12 +188,13 @@ long BankAddRef(cApplication* app, int row, unsigned long id)
 
 unsigned long BankChecksum(const BankItem* item)
 {
+    // One byte after the other: each step depends on the last, so the loop is kept to a 16-bit add and rotate.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(item);
-    uint64_t end = (uint64_t)item->headerSize + item->dataSize;
-    unsigned sum = 0;
-    for (uint64_t i = sizeof(BankItem); i < end; i++) {
-        sum = (sum + bytes[i]) & 0xFFFF;
-        sum = ((sum << 1) | (sum >> 15)) & 0xFFFF;
+    const unsigned char* end = bytes + item->headerSize + item->dataSize;
+    uint16_t sum = 0;
+    for (const unsigned char* p = bytes + sizeof(BankItem); p < end; p++) {
+        sum = (uint16_t)(sum + *p);
+        sum = (uint16_t)((sum << 1) | (sum >> 15));
     }
     return sum;
 }
