@@ -13,15 +13,10 @@ which=${1:-all}
 runs=${2:-10000000}
 mkdir -p "$out"
 
-# mbed TLS: the source the build unpacked, else Debian's source package unpacked here.
-mbedtls=$(ls -d "${KX_BUILD_DIR:-$root/build}"/mbedtls-source/mbedtls-2.28* 2>/dev/null | head -1 || true)
-if [ -z "$mbedtls" ]; then
-  mbedtls=$(ls -d "$out"/mbedtls-2.28* 2>/dev/null | head -1 || true)
-  if [ -z "$mbedtls" ]; then
-    (cd "$out" && apt-get source mbedtls >/dev/null)
-    mbedtls=$(ls -d "$out"/mbedtls-2.28* | head -1)
-  fi
-fi
+# mbed TLS: the source tree the build uses (fetched by tools/build.sh when it is not there yet).
+source "$root/tools/build.sh"
+kx_fetch_mbedtls
+mbedtls=$kx_mbedtls_dir
 
 # A key of its own for the native build (any 1024-bit key: the signature check runs the same either way).
 if [ ! -f "$out/public.pem" ]; then

@@ -6,4 +6,4 @@ source "$kx_root/tools/wine-session.sh"
 kx_build_all
 kx_session_start "$kx_build"
 cd "$kx_run_build/bin"
-"$KX_WINE" ./sample_host.exe "$@"
+kx_run_child "$KX_WINE" ./sample_host.exe "$@"

@@ -18,6 +18,8 @@ packages=(
   libasound2-plugins:i386
   # Fenwright: mbed TLS comes as Debian's source package (apt-get source); clang and native zlib fuzz the parsers.
   dpkg-dev clang zlib1g-dev
+  # The native sanitizer tests (tests/native) and the fuzzers: the sanitizer and libFuzzer runtimes of clang.
+  libclang-rt-14-dev
 )
 
 as_root() {

@@ -6,4 +6,4 @@ source "$kx_root/tools/wine-session.sh"
 kx_build_all
 kx_session_start "$kx_build"
 cd "$kx_run_build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+kx_run_child ctest --output-on-failure -j "$(nproc)" "$@"

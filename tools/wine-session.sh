@@ -2,10 +2,17 @@
 # inside the build tree, and stops at exit only what it started.
 #
 #   kx_session_start BUILD_DIR   prepares everything and exports DISPLAY, WINEPREFIX, HOME and the WINE* variables
+#   kx_run_child COMMAND...      (tools/processes.sh) runs the session's work; a signal stops it with the session
 #
 # Besides the main screen (depth 24, or the caller's DISPLAY), two extra Xvfb screens of depth 16 and 8 let the
 # display probe be tested on a high-colour and on a palette display. Each screen has a prefix of its own, because a
 # wineserver keeps its desktop on one X display. tools/wine-as.sh runs a program on one of them.
+#
+# Everything the session starts is stopped when the script ends: after success, after a failure (set -e) and on
+# SIGINT, SIGTERM or SIGHUP. Servers are started in the script's own shell, never inside $(...), whose subshell would
+# keep the process ids to itself. tests/tools/session_cleanup.sh checks this.
+
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 kx_started_pids=()
 kx_started_servers=()
@@ -18,22 +25,21 @@ kx_free_display() {
   echo "$n"
 }
 
-# kx_start_xvfb DEPTH -> prints the display name; the server is stopped at exit.
+# kx_start_xvfb DEPTH VARIABLE: starts a screen and sets VARIABLE to its display name; the server is stopped at exit.
 kx_start_xvfb() {
   local depth=$1 n pid
   n=$(kx_free_display $((90 + depth)))
-  Xvfb ":$n" -screen 0 "1024x768x$depth" -nolisten tcp -nolisten unix >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "1024x768x$depth" -nolisten tcp -nolisten unix </dev/null >/dev/null 2>&1 &
   pid=$!
+  kx_started_pids+=("$pid")
   # -nolisten unix still creates the abstract socket on Linux; wait until the server answers.
-  Xvfb_ready=0
   for _ in $(seq 1 100); do
-    if [ -e "/tmp/.X$n-lock" ]; then Xvfb_ready=1; break; fi
+    if [ -e "/tmp/.X$n-lock" ]; then break; fi
     sleep 0.05
   done
   kill -0 "$pid" 2>/dev/null || { kx_log "Xvfb :$n (depth $depth) did not start"; return 1; }
-  kx_started_pids+=("$pid")
   sleep 0.2
-  echo ":$n"
+  printf -v "$2" ':%s' "$n"
 }
 
 kx_write_registry() {
@@ -86,10 +92,20 @@ kx_start_server() {
 
 kx_session_stop() {
   local p
+  kx_stop_child
+  # -k ends the server and every Wine process of the prefix, tests a killed ctest left behind among them.
   for p in "${kx_started_servers[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
   for p in "${kx_started_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${kx_started_pids[@]}"; do wait "$p" 2>/dev/null || true; done
   kx_started_servers=()
   kx_started_pids=()
+}
+
+# On a signal: stop the session, then end the script by the same signal, so that its caller sees the interruption.
+kx_session_signal() {
+  kx_session_stop
+  trap - EXIT "$1"
+  kill -s "$1" $$
 }
 
 kx_session_start() {
@@ -97,6 +113,9 @@ kx_session_start() {
   wine_dir=$(cd "$build" && pwd)/wine
   mkdir -p "$wine_dir/home"
   trap kx_session_stop EXIT
+  trap 'kx_session_signal INT' INT
+  trap 'kx_session_signal TERM' TERM
+  trap 'kx_session_signal HUP' HUP
 
   export WINEARCH=${KX_WINEARCH:-win32} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   KX_WINE=${KX_WINE:-/usr/lib/wine/wine}
@@ -109,12 +128,12 @@ ctl.!default { type hw card 0 }
 EOF
 
   if [ -z "${DISPLAY:-}" ]; then
-    DISPLAY=$(kx_start_xvfb 24) || return 1
+    kx_start_xvfb 24 DISPLAY || return 1
   fi
   export DISPLAY
   local d16 d8
-  d16=$(kx_start_xvfb 16) || return 1
-  d8=$(kx_start_xvfb 8) || return 1
+  kx_start_xvfb 16 d16 || return 1
+  kx_start_xvfb 8 d8 || return 1
 
   # A prefix is made for one architecture.
   wine_dir=$wine_dir/$WINEARCH

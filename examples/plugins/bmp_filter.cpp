@@ -1,20 +1,18 @@
 // Sample image plug-in: Windows bitmap files. Reads 1, 4, 8, 16, 24 and 32 bits per pixel (uncompressed, with
 // or without bit-field masks) and writes 8, 15, 16, 24 and 32 bits; SetOption(BMP_OPTION_PACK) makes it write
-// 8-bit images of at most 2 or 16 colours at 1 or 4 bits. It shows the whole contract in one file: the exports
-// the filter set looks up, a filter derived from cImageFilter, and row conversion through the base class.
+// 8-bit images of at most 2 or 16 colours at 1 or 4 bits. It shows the whole contract: the exports the filter set
+// looks up, a filter derived from cImageFilter, and row conversion through the base class; the layout of the
+// file's headers and rows is in bmp_format.cpp, which has no need of <windows.h>.
 #include <new>
 #include <string.h>
 
+#include "bmp_format.h"
 #include "kalvex2/filters.h"
 #include "kalvex2/image_filter.h"
 
 namespace {
 
 enum { BMP_OPTION_PACK = 1 };
-const int kMaxSide = 32768; // refuse sizes no real bitmap has before anything is allocated
-
-unsigned Get16(const unsigned char* p) { return p[0] | p[1] << 8; }
-unsigned long Get32(const unsigned char* p) { return Get16(p) | (unsigned long)Get16(p + 2) << 16; }
 void Put16(unsigned char* p, unsigned v) { p[0] = (unsigned char)v, p[1] = (unsigned char)(v >> 8); }
 void Put32(unsigned char* p, unsigned long v) { Put16(p, v & 0xFFFF), Put16(p + 2, (unsigned)(v >> 16)); }
 
@@ -39,69 +37,42 @@ public:
 
     int ReadHeader(cInStream* input) override
     {
-        unsigned char h[14 + 124];
-        if (input->ReadExact(h, 18) != STATUS_OK || h[0] != 'B' || h[1] != 'M')
-            return IMGERR_UNKNOWN_FORMAT;
-        unsigned long infoSize = Get32(h + 14);
-        if (infoSize < 40 || infoSize > 124 || input->ReadExact(h + 18, (int)infoSize - 4) != STATUS_OK)
-            return IMGERR_UNKNOWN_FORMAT;
-        long w = (long)Get32(h + 18), hgt = (long)Get32(h + 22);
-        int bits = Get16(h + 28);
-        unsigned long compression = Get32(h + 30), used = Get32(h + 46);
-        if (w <= 0 || w > kMaxSide || hgt == 0 || hgt > kMaxSide || hgt < -kMaxSide)
-            return IMGERR_UNKNOWN_FORMAT;
-        unsigned long masks[4] = {0, 0, 0, 0};
-        if (compression == 3) { // bit fields: in the header from 52 bytes on, else right after it
-            if (infoSize < 52 && input->ReadExact(h + 14 + infoSize, 12) != STATUS_OK)
+        // The headers' layout lives in bmp_format.cpp; the stream only hands over as many bytes as it asks for.
+        unsigned char h[bmp::MAX_HEAD_BYTES];
+        int have = 0, need = bmp::FILE_HEAD_BYTES;
+        while (have < need) {
+            if (input->ReadExact(h + have, need - have) != STATUS_OK)
                 return IMGERR_UNKNOWN_FORMAT;
-            for (int i = 0; i < 3; ++i)
-                masks[i] = Get32(h + 54 + 4 * i);
-            if (infoSize >= 56)
-                masks[3] = Get32(h + 66);
-        } else if (compression != 0) {
-            return IMGERR_UNKNOWN_FORMAT; // run-length files are left to other plug-ins
+            have = need;
+            need = bmp::HeadBytes(h, have);
+            if (need == 0)
+                return IMGERR_UNKNOWN_FORMAT;
         }
-        width = (int)w;
-        height = hgt < 0 ? (int)-hgt : (int)hgt;
-        user[1] = hgt > 0;
-        user[2] = bits;
-        switch (bits) {
-        case 1: case 4: case 8: depth = 8; break;
-        case 16:
-            if (compression == 0 || (masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F))
-                depth = 15;
-            else if (masks[0] == 0xF800 && masks[1] == 0x7E0 && masks[2] == 0x1F)
-                depth = 16;
-            else
-                return IMGERR_UNKNOWN_FORMAT;
-            break;
-        case 24: depth = 24; break;
-        case 32:
-            if (compression == 3 && (masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF))
-                return IMGERR_UNKNOWN_FORMAT;
-            depth = 32;
-            break;
-        default: return IMGERR_UNKNOWN_FORMAT;
-        }
-        SetHasAlpha(bits == 32 && masks[3] == 0xFF000000UL);
+        bmp::Header head;
+        if (!bmp::ParseHead(h, &head))
+            return IMGERR_UNKNOWN_FORMAT;
+        width = head.width;
+        height = head.height;
+        depth = head.depth;
+        user[0] = head.pixelOffset;
+        user[1] = head.bottomUp;
+        user[2] = head.bits;
+        SetHasAlpha(head.hasAlpha);
         ComputeLineBytes();
-        pitch = (int)(((unsigned long)width * bits + 31) / 32 * 4); // rows of the file, padded to 4 bytes
-        user[0] = (long)Get32(h + 10);
-        if (bits <= 8) {
-            // The palette follows the header (and the masks); more than 256 entries are never read.
-            int count = used == 0 || used > (1UL << bits) ? 1 << bits : (int)used;
-            if (!SetPaletteCount(count))
+        pitch = head.pitch; // rows of the file, padded to 4 bytes
+        if (head.bits <= 8) {
+            if (!SetPaletteCount(head.paletteCount))
                 return IMGERR_NO_MEMORY;
-            int at = 14 + (int)infoSize + (compression == 3 && infoSize < 52 ? 12 : 0);
-            if (input->Seek(at, SEEK_FROM_START) != at) // Seek answers the new position
+            if (input->Seek(head.paletteAt, SEEK_FROM_START) != head.paletteAt) // Seek answers the new position
                 return IMGERR_UNKNOWN_FORMAT;
-            for (int i = 0; i < count; ++i) {
-                unsigned char q[4];
+            for (int i = 0; i < head.paletteCount; ++i) {
+                unsigned char q[4], rgb[3];
                 if (input->ReadExact(q, 4) != STATUS_OK)
                     return IMGERR_UNKNOWN_FORMAT;
-                palette->palPalEntry[i].peRed = q[2];
-                palette->palPalEntry[i].peGreen = q[1];
-                palette->palPalEntry[i].peBlue = q[0];
+                bmp::PaletteEntry(q, rgb);
+                palette->palPalEntry[i].peRed = rgb[0];
+                palette->palPalEntry[i].peGreen = rgb[1];
+                palette->palPalEntry[i].peBlue = rgb[2];
             }
         }
         currentFrame = -1;
@@ -113,6 +84,9 @@ public:
     {
         if (input->Seek((int)user[0], SEEK_FROM_START) != (int)user[0])
             return IMGERR_UNKNOWN_FORMAT;
+        bmp::Header head = {};
+        head.width = width;
+        head.bits = (int)user[2];
         // Nothing may throw across the library's calls: allocations say so instead.
         unsigned char* fileRow = new (std::nothrow) unsigned char[pitch];
         unsigned char* expanded = new (std::nothrow) unsigned char[width * 4];
@@ -123,22 +97,14 @@ public:
                 break;
             }
             int y = user[1] ? height - 1 - i : i;
-            const unsigned char* row = fileRow;
-            if (user[2] < 8) { // one index per byte, as the library's 8-bit format wants
-                int bits = (int)user[2], perByte = 8 / bits;
-                for (int x = 0; x < width; ++x)
-                    expanded[x] = (unsigned char)(fileRow[x / perByte] >> (8 - bits * (x % perByte + 1)) &
-                                                  ((1 << bits) - 1));
-                row = expanded;
-            }
+            const unsigned char* row = bmp::PixelRow(head, fileRow, expanded);
             unsigned char* out = firstRow + (ptrdiff_t)y * rowStep;
             if (needsConversion)
                 ConvertLine(out, row, width);
             else
                 memcpy(out, row, (size_t)width * bytesPerPixel);
             if (alphaRow && hasAlpha)
-                for (int x = 0; x < width; ++x)
-                    alphaRow[(ptrdiff_t)y * alphaStep + x] = row[4 * x + 3];
+                bmp::AlphaRow(head, row, alphaRow + (ptrdiff_t)y * alphaStep);
         }
         delete[] fileRow;
         delete[] expanded;

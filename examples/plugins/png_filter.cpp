@@ -6,32 +6,22 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include "kalvex2/filters.h"
 #include "kalvex2/image_filter.h"
+#include "png_format.h"
 
 namespace {
 
 const unsigned long FILTER_ID_PNG = KX_FILTER_ID('P', 'N', 'G', ' ');
-const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-const int kMaxFileBytes = 64 << 20;
-const int kMaxSide = 16384;
-
-unsigned long Big32(const unsigned char* p)
-{
-    return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
-}
+using png::kSignature;
 
 void PutBig32(unsigned char* p, unsigned long v)
 {
@@ -65,8 +55,7 @@ class PngFilter final : public cImageFilter {
 public:
     unsigned char* file = nullptr; // the whole file: stb decodes from memory
     int fileBytes = 0;
-    int colourType = 0;
-    unsigned char paletteAlpha[256];
+    png::Info info;
 
     ~PngFilter() { free(file); }
     void Release() override { delete this; }
@@ -87,40 +76,20 @@ public:
         free(file);
         file = nullptr;
         int size = input->GetSize() - input->Tell();
-        if (size < 33 || size > kMaxFileBytes || !(file = (unsigned char*)malloc((size_t)size)))
-            return size > kMaxFileBytes ? IMGERR_NO_MEMORY : IMGERR_UNKNOWN_FORMAT;
+        if (size < png::MIN_FILE_BYTES || size > png::MAX_FILE_BYTES || !(file = (unsigned char*)malloc((size_t)size)))
+            return size > png::MAX_FILE_BYTES ? IMGERR_NO_MEMORY : IMGERR_UNKNOWN_FORMAT;
         fileBytes = size;
-        int channels = 0;
-        if (input->ReadExact(file, size) != STATUS_OK || memcmp(file, kSignature, 8) != 0 ||
-            !stbi_info_from_memory(file, size, &width, &height, &channels) || width > kMaxSide || height > kMaxSide)
+        if (input->ReadExact(file, size) != STATUS_OK || !png::ReadInfo(file, size, &info))
             return IMGERR_UNKNOWN_FORMAT;
-        colourType = file[25];
-        hasAlpha = channels == 2 || channels == 4;
-        depth = hasAlpha ? 32 : 24;
-        if (colourType == 3) { // keep the palette: walk the chunks for PLTE and tRNS
-            memset(paletteAlpha, 255, sizeof(paletteAlpha));
-            hasAlpha = 0;
-            for (int at = 8; at + 12 <= size;) {
-                unsigned long length = Big32(file + at);
-                if (length > (unsigned long)(size - at - 12))
-                    return IMGERR_UNKNOWN_FORMAT;
-                const unsigned char* data = file + at + 8;
-                if (memcmp(file + at + 4, "PLTE", 4) == 0) {
-                    if (!SetPaletteCount((int)(length / 3)))
-                        return IMGERR_NO_MEMORY;
-                    for (int i = 0; i < palette->palNumEntries; ++i)
-                        palette->palPalEntry[i] = PALETTEENTRY{data[3 * i], data[3 * i + 1], data[3 * i + 2], 0};
-                } else if (memcmp(file + at + 4, "tRNS", 4) == 0) {
-                    memcpy(paletteAlpha, data, length < 256 ? length : 256);
-                    hasAlpha = 1;
-                } else if (memcmp(file + at + 4, "IDAT", 4) == 0) {
-                    break;
-                }
-                at += 12 + (int)length;
-            }
-            if (!palette)
-                return IMGERR_UNKNOWN_FORMAT;
-            depth = 8;
+        width = info.width;
+        height = info.height;
+        depth = info.depth;
+        hasAlpha = info.hasAlpha;
+        if (depth == 8) {
+            if (!SetPaletteCount(info.paletteCount))
+                return IMGERR_NO_MEMORY;
+            for (int i = 0; i < palette->palNumEntries; ++i)
+                palette->palPalEntry[i] = PALETTEENTRY{info.palette[i][0], info.palette[i][1], info.palette[i][2], 0};
         }
         ComputeLineBytes();
         pitch = lineBytes;
@@ -130,35 +99,20 @@ public:
 
     int ReadImage(cInStream*, unsigned char* firstRow, int rowStep, unsigned char* alphaRow, int alphaStep) override
     {
-        int w, h, channels;
-        unsigned char* rgba = stbi_load_from_memory(file, fileBytes, &w, &h, &channels, 4);
+        int w, h;
+        unsigned char* rgba = png::DecodePixels(file, fileBytes, &w, &h);
         if (!rgba)
             return IMGERR_UNKNOWN_FORMAT; // a damaged or truncated file
         unsigned char* row = new (std::nothrow) unsigned char[(size_t)w * 4];
         if (!row || w != width || h != height) {
-            stbi_image_free(rgba);
+            png::FreePixels(rgba);
             delete[] row;
             return row ? IMGERR_UNKNOWN_FORMAT : IMGERR_NO_MEMORY;
         }
-        int last = 0; // palette images: stb hands back colours, we look each one up again
+        int last = 0;
         for (int y = 0; y < h; ++y) {
-            const unsigned char* in = rgba + (size_t)y * w * 4;
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = in + 4 * x;
-                if (depth == 8) {
-                    if (!SameEntry(last, p))
-                        for (last = 0; last < palette->palNumEntries - 1 && !SameEntry(last, p); ++last) {
-                        }
-                    row[x] = (unsigned char)last;
-                } else {
-                    unsigned char* o = row + x * bytesPerPixel;
-                    o[0] = p[2], o[1] = p[1], o[2] = p[0];
-                    if (depth == 32)
-                        o[3] = 0;
-                }
-                if (alphaRow && hasAlpha)
-                    alphaRow[(ptrdiff_t)y * alphaStep + x] = p[3];
-            }
+            png::PixelRow(info, rgba + (size_t)y * w * 4, w, row,
+                          alphaRow && hasAlpha ? alphaRow + (ptrdiff_t)y * alphaStep : nullptr, &last);
             unsigned char* out = firstRow + (ptrdiff_t)y * rowStep;
             if (needsConversion)
                 ConvertLine(out, row, w);
@@ -166,7 +120,7 @@ public:
                 memcpy(out, row, (size_t)w * bytesPerPixel);
         }
         delete[] row;
-        stbi_image_free(rgba);
+        png::FreePixels(rgba);
         currentFrame = 0;
         return IMGERR_OK;
     }
@@ -223,12 +177,6 @@ public:
         return ok ? IMGERR_OK : IMGERR_CANT_CREATE;
     }
 
-private:
-    bool SameEntry(int i, const unsigned char* p)
-    {
-        const PALETTEENTRY& e = palette->palPalEntry[i];
-        return e.peRed == p[0] && e.peGreen == p[1] && e.peBlue == p[2] && paletteAlpha[i] == p[3];
-    }
 };
 
 const char* kExtensions[] = {"png", nullptr};

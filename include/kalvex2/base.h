@@ -21,6 +21,7 @@
 #define KX_ABI32 0
 #endif
 
+#if defined(_WIN32)
 #define KX_CDECL __cdecl
 /* For hosts that call members through pointers bound by ordinal: the object goes in ECX, the callee pops. */
 #if KX_ABI32
@@ -29,6 +30,15 @@
 #define KX_THISCALL
 #endif
 #define KX_STDCALL __stdcall
+#else
+/* The parts without <windows.h> (kernels, image parsing) are also built natively for sanitizer tests and fuzzing;
+ * there nothing is imported and there is one calling convention. */
+#undef KX_API
+#define KX_API
+#define KX_CDECL
+#define KX_THISCALL
+#define KX_STDCALL
+#endif
 
 /* Status codes, shared by the whole library: 0 is success. */
 enum {

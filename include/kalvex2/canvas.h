@@ -10,6 +10,7 @@
 #include <windows.h>
 #include "base.h"
 #include "memory.h"
+#include "surface_desc.h"
 
 /* <windows.h> maps DrawText and DrawTextEx to their A/W forms; the library's members keep their own names. A
  * host that calls them writes #undef DrawText (or DrawTextEx) after including this header. */
@@ -18,9 +19,7 @@
 #undef DrawText
 #undef DrawTextEx
 
-struct BlitKernelSet;
 struct MaskRecord;
-struct SharedPalette;
 
 /* Backend kinds (cSurfaceBackend::GetKind). */
 enum {
@@ -32,35 +31,7 @@ enum {
     SURFACE_KIND_DDRAW_SYSTEM = 6
 };
 
-/* The descriptor: the run of fields right after a backend's virtual-table pointer. Kernels receive its address.
- * Pixel (x, y) lies at rowZero + y * rowStep + x * bytesPerPixel. */
-struct SurfaceDesc {
-    int width;
-    int height;
-    int clipLeft;   /* clip rectangle: left and top inclusive, right and bottom exclusive */
-    int clipTop;
-    int clipRight;
-    int clipBottom;
-    int depth;      /* 8, 15, 16, 24 or 32 */
-    int formatIndex;
-    COLORREF transparentColour;
-    unsigned long transparentNative;
-    unsigned long flags; /* bits 0-7: processor feature word; bit 8: the alpha plane's memory is owned */
-    SharedPalette* palette;
-    unsigned char* pixelBlock;
-    unsigned char* rowZero;
-    int pitch;
-    int rowStep;    /* +pitch top-down, -pitch bottom-up */
-    int bytesPerPixel;
-    int bottomUp;
-    unsigned char* alphaBlock;
-    unsigned char* alphaRowZero;
-    int alphaPitch;
-    int alphaRowStep;
-    const BlitKernelSet* kernels;
-};
-
-enum { SURFACE_OWNS_ALPHA = 0x100 };
+/* SurfaceDesc, SURFACE_OWNS_ALPHA, PixelColourFn and FilterFn: surface_desc.h. */
 
 /* Blit modes and flags. Mode 1 skips source pixels of the transparent colour (or weighs them by the source's alpha
  * plane when it has one). */
@@ -87,11 +58,6 @@ struct DisplayModeRecord {
     int bitsPerPixel;
 };
 typedef int(KX_STDCALL* DisplayModeCallback)(DisplayModeRecord* mode, void* user);
-
-/* Per-pixel colour function of callback blits: (destination colour, source colour, user value) -> new colour. */
-typedef COLORREF(KX_STDCALL* PixelColourFn)(COLORREF destination, COLORREF source, void* user);
-/* Filter function: kernelWidth x kernelHeight RGB blocks of destination and source -> new colour. */
-typedef COLORREF(KX_CDECL* FilterFn)(COLORREF* destination, COLORREF* source, void* user);
 
 /* The 71-slot backend interface, in slot order. Slot 0 is the deleting destructor of other compilers: bit 0 of
  * flags frees the memory as well. */

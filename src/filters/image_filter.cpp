@@ -4,11 +4,14 @@
 
 #include "core/symbol_alias.h"
 #include "filters/filter_util.h"
+#include "filters/line_conversion.h"
 #include "kalvex2/image_filter.h"
 
 KX_EXPORT_VTABLE(cImageFilter, _ZTV12cImageFilter);
 
 using kx::PaletteCount;
+
+static_assert((int)kx::IMAGE_CELL_NOT_COMPUTED == (int)CELL_NOT_COMPUTED);
 
 namespace {
 
@@ -49,45 +52,9 @@ bool SameColours(const LOGPALETTE* a, const LOGPALETTE* b, int count)
     return true;
 }
 
-inline int CacheKey(int red, int green, int blue)
+const kx::PaletteEntryBytes* EntriesOf(const LOGPALETTE* palette)
 {
-    return ((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3);
-}
-
-inline unsigned Pixel16(const unsigned char* p)
-{
-    return p[0] | p[1] << 8;
-}
-
-inline void Store16(unsigned char* p, unsigned value)
-{
-    p[0] = (unsigned char)value;
-    p[1] = (unsigned char)(value >> 8);
-}
-
-// The red, green and blue of one source pixel of `depth`, with 5- and 6-bit channels widened by a plain shift.
-inline void SourceRgb(int depth, const unsigned char* p, const LOGPALETTE* palette, int* r, int* g, int* b)
-{
-    switch (depth) {
-    case 8: {
-        const PALETTEENTRY& e = palette->palPalEntry[*p];
-        *r = e.peRed, *g = e.peGreen, *b = e.peBlue;
-        break;
-    }
-    case 15: {
-        unsigned v = Pixel16(p);
-        *r = (v >> 7) & 0xF8, *g = (v >> 2) & 0xF8, *b = (v << 3) & 0xF8;
-        break;
-    }
-    case 16: {
-        unsigned v = Pixel16(p);
-        *r = (v >> 8) & 0xF8, *g = (v >> 3) & 0xFC, *b = (v << 3) & 0xF8;
-        break;
-    }
-    default:
-        *b = p[0], *g = p[1], *r = p[2];
-        break;
-    }
+    return palette ? reinterpret_cast<const kx::PaletteEntryBytes*>(palette->palPalEntry) : nullptr;
 }
 
 }  // namespace
@@ -147,7 +114,7 @@ cImageFilter& cImageFilter::operator=(const cImageFilter& other)
     if (other.remapSource)
         remapSource = Duplicate(other.remapSource, RemapSourceBytes(other.remapSource));
     indexMap = Duplicate(other.indexMap, 256);
-    inverseCache = Duplicate(other.inverseCache, 65536);
+    inverseCache = Duplicate(other.inverseCache, kx::IMAGE_INVERSE_CACHE_BYTES);
     if ((other.remapSource && !remapSource) || (other.indexMap && !indexMap) ||
         (other.inverseCache && !inverseCache)) {
         Free(remapSource);
@@ -248,17 +215,7 @@ int cImageFilter::SetHasAlpha(int value)
 
 int cImageFilter::NearestColor(const LOGPALETTE* palette, int red, int green, int blue)
 {
-    int count = PaletteCount(palette);
-    int best = 0, bestDistance = 0x7FFFFFFF;
-    for (int i = 0; i < count; ++i) {
-        const PALETTEENTRY& e = palette->palPalEntry[i];
-        int distance = abs(e.peRed - red) + abs(e.peGreen - green) + abs(e.peBlue - blue);
-        if (distance == 0)
-            return i;
-        if (distance < bestDistance)
-            best = i, bestDistance = distance;
-    }
-    return best;
+    return kx::NearestImageColour(EntriesOf(palette), PaletteCount(palette), red, green, blue);
 }
 
 int cImageFilter::BuildRemap()
@@ -321,18 +278,18 @@ int cImageFilter::PrepareConversion()
         return 1;
     if (!inverseCache) {
         void* block = nullptr;
-        if (!AllocRetry(65536, &block))
+        if (!AllocRetry(kx::IMAGE_INVERSE_CACHE_BYTES, &block))
             return 0;
         inverseCache = static_cast<unsigned char*>(block);
         targetChanged = 1;
     }
     if (targetChanged) {
         targetChanged = 0;
-        memset(inverseCache, CELL_NOT_COMPUTED, 65536);
+        memset(inverseCache, CELL_NOT_COMPUTED, kx::IMAGE_INVERSE_CACHE_BYTES);
         int count = PaletteCount(targetPalette);
         for (int i = 0; i < count; ++i) {
             const PALETTEENTRY& e = targetPalette->palPalEntry[i];
-            inverseCache[CacheKey(e.peRed, e.peGreen, e.peBlue)] = (unsigned char)i;
+            inverseCache[kx::ImageCacheKey(e.peRed, e.peGreen, e.peBlue)] = (unsigned char)i;
         }
     }
     return 1;
@@ -382,71 +339,13 @@ int cImageFilter::SetOutputFormat(int wanted, LOGPALETTE* target)
 
 void cImageFilter::ConvertLine(unsigned char* out, const unsigned char* in, int count)
 {
-    if (count <= 0)
-        return;
-    const int inBytes = depth == 8 ? 1 : depth == 15 || depth == 16 ? 2 : depth == 24 ? 3 : 4;
-    if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32)
-        return;
-    if (outDepth == depth) {
-        if (depth == 8 && indexMap) {
-            for (int i = 0; i < count; ++i)
-                out[i] = indexMap[in[i]];
-        } else {
-            memcpy(out, in, (size_t)count * inBytes);
-        }
-        return;
-    }
-    if (depth == 8 && !palette)
-        return;
-    switch (outDepth) {
-    case 8: {
-        if (!inverseCache || !targetPalette)
-            return;
-        for (int i = 0; i < count; ++i, in += inBytes) {
-            int key, r, g, b;
-            if (depth == 15 || depth == 16) {
-                unsigned p = Pixel16(in);
-                // The top bit of a 5-5-5 pixel is not part of its colour; left in, it would push the key past
-                // the end of the 64 KiB cache.
-                key = depth == 15 ? ((p & 0x7FE0) << 1) | (p & 0x1F) : p;
-                r = (key >> 8) & 0xF8, g = (key >> 3) & 0xFC, b = (key & 0x1F) << 3;
-            } else {
-                b = in[0], g = in[1], r = in[2];
-                key = CacheKey(r, g, b);
-            }
-            if (inverseCache[key] == CELL_NOT_COMPUTED)
-                inverseCache[key] = (unsigned char)NearestColor(targetPalette, r, g, b);
-            out[i] = inverseCache[key];
-        }
-        return;
-    }
-    case 15:
-    case 16:
-        for (int i = 0; i < count; ++i, in += inBytes, out += 2) {
-            unsigned v;
-            if (depth == 15 || depth == 16) {
-                unsigned p = Pixel16(in);
-                v = outDepth == 16 ? ((p & 0xFFE0) << 1) | (p & 0x1F) : ((p >> 1) & 0x7FE0) | (p & 0x1F);
-            } else {
-                int r, g, b;
-                SourceRgb(depth, in, palette, &r, &g, &b);
-                v = outDepth == 16 ? ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)
-                                   : ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
-            }
-            Store16(out, v);
-        }
-        return;
-    case 24:
-    case 32:
-        for (int i = 0; i < count; ++i, in += inBytes) {
-            int r, g, b;
-            SourceRgb(depth, in, palette, &r, &g, &b);
-            *out++ = (unsigned char)b;
-            *out++ = (unsigned char)g;
-            *out++ = (unsigned char)r;
-            if (outDepth == 32)
-                *out++ = 0;
-        }
-        return;
-    }
+    kx::LineConversion c;
+    c.depth = depth;
+    c.outDepth = outDepth;
+    c.palette = EntriesOf(palette);
+    c.target = EntriesOf(targetPalette);
+    c.targetCount = PaletteCount(targetPalette);
+    c.indexMap = indexMap;
+    c.inverseCache = inverseCache;
+    kx::ConvertImageLine(c, out, in, count);
 }

@@ -9,7 +9,6 @@
 #include "kernels/convert_kernels.h"
 #include "kernels/palette_index.h"
 #include "kernels/pixel_formats.h"
-#include "kernels/pixel_masks.h"
 
 namespace kx {
 
@@ -35,7 +34,7 @@ inline uint32_t ConvertPixel(const ConvertContext* c, uint32_t p)
     else if constexpr (D::kIndexed)
         return (uint32_t)KernelColourToIndex(c->palette, S::ToRgb(p));
     else
-        return NativeFromColour<D>(S::ToRgb(p), (p & ColourBits<S>()) != 0);
+        return NativeFromColour<D>(S::ToRgb(p), (p & S::kColourMask) != 0);
 }
 
 template <class S, class D>

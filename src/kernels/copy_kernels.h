@@ -108,12 +108,7 @@ void CopyTransparentKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceDesc* 
         return CopyAlphaPlain<F>(drow, dst->rowStep, srow, src->rowStep, arow, src->alphaRowStep, w, h,
                                  dst->palette);
     }
-    uint32_t key = (uint32_t)src->transparentNative;
-    if constexpr (F::kBytes == 3) {
-        key &= 0xFFFFFF;
-    } else if constexpr (F::kBytes != 4) {
-        key &= (1u << (8 * F::kBytes)) - 1;
-    }
+    uint32_t key = (uint32_t)src->transparentNative & F::kPixelMask;
     if (sse2) {
         if constexpr (F::kBytes == 1)
             return CopyTransparent8Sse2(drow, dst->rowStep, srow, src->rowStep, w, h, key);
@@ -156,11 +151,7 @@ void CallbackKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceDesc* src, in
     KX_KERNEL_EXPECT(fn);
     uint8_t* drow = PixelAt(dst, dx, dy, F::kBytes);
     const uint8_t* srow = PixelAt(src, sx, sy, F::kBytes);
-    uint32_t key = (uint32_t)src->transparentNative;
-    if constexpr (F::kBytes == 3)
-        key &= 0xFFFFFF;
-    else if constexpr (F::kBytes != 4)
-        key &= (1u << (8 * F::kBytes)) - 1;
+    uint32_t key = (uint32_t)src->transparentNative & F::kPixelMask;
     const SharedPalette* palette = dst->palette;
     for (int j = 0; j < h; j++, drow += dst->rowStep, srow += src->rowStep) {
         const uint8_t* s = srow;
@@ -171,10 +162,10 @@ void CallbackKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceDesc* src, in
                 continue;
             uint32_t dv = F::Load(dp);
             if constexpr (F::kIndexed) {
-                COLORREF r = fn(KernelEntryColour(palette, dv), KernelEntryColour(palette, sv), user);
+                unsigned long r = fn(KernelEntryColour(palette, dv), KernelEntryColour(palette, sv), user);
                 *dp = (uint8_t)KernelSearchIndex(palette, (uint32_t)r);
             } else {
-                COLORREF r = fn(F::ToRgb(dv), F::ToRgb(sv), user);
+                unsigned long r = fn(F::ToRgb(dv), F::ToRgb(sv), user);
                 F::Store(dp, F::ToNative((uint32_t)r));
             }
         }

@@ -14,15 +14,15 @@ KX_TARGET_MMX void CopyOpaqueMmx(uint8_t* dst, ptrdiff_t dstStep, const uint8_t*
         const uint8_t* s = src;
         int n = bytes;
         for (; n >= 32; n -= 32, d += 32, s += 32) {
-            __m64 a = ((const __m64_u*)s)[0], b = ((const __m64_u*)s)[1];
-            __m64 c = ((const __m64_u*)s)[2], e = ((const __m64_u*)s)[3];
-            ((__m64_u*)d)[0] = a;
-            ((__m64_u*)d)[1] = b;
-            ((__m64_u*)d)[2] = c;
-            ((__m64_u*)d)[3] = e;
+            __m64 a = ((const kx_m64_unaligned*)s)[0], b = ((const kx_m64_unaligned*)s)[1];
+            __m64 c = ((const kx_m64_unaligned*)s)[2], e = ((const kx_m64_unaligned*)s)[3];
+            ((kx_m64_unaligned*)d)[0] = a;
+            ((kx_m64_unaligned*)d)[1] = b;
+            ((kx_m64_unaligned*)d)[2] = c;
+            ((kx_m64_unaligned*)d)[3] = e;
         }
         for (; n >= 8; n -= 8, d += 8, s += 8)
-            *(__m64_u*)d = *(const __m64_u*)s;
+            *(kx_m64_unaligned*)d = *(const kx_m64_unaligned*)s;
         memcpy(d, s, (size_t)n);
     }
     _mm_empty();

@@ -14,13 +14,13 @@ KX_TARGET_MMX void FillPatternMmx(uint8_t* row, ptrdiff_t rowStep, int bytes, in
         uint8_t* p = row;
         int n = bytes;
         for (; n >= 32; n -= 32, p += 32) {
-            ((__m64_u*)p)[0] = v;
-            ((__m64_u*)p)[1] = v;
-            ((__m64_u*)p)[2] = v;
-            ((__m64_u*)p)[3] = v;
+            ((kx_m64_unaligned*)p)[0] = v;
+            ((kx_m64_unaligned*)p)[1] = v;
+            ((kx_m64_unaligned*)p)[2] = v;
+            ((kx_m64_unaligned*)p)[3] = v;
         }
         for (; n >= 8; n -= 8, p += 8)
-            *(__m64_u*)p = v;
+            *(kx_m64_unaligned*)p = v;
         memcpy(p, &pattern, (size_t)n);
     }
     _mm_empty();

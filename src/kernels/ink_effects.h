@@ -8,20 +8,19 @@
 // effects (2, 3, 4, 5, 8) work on the raw pixel values: indices, packed words, three or four bytes.
 #pragma once
 
+#include <type_traits>
+
 #include "kernels/copy_kernels.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/palette_index.h"
 #include "kernels/pixel_formats.h"
-#include "kernels/pixel_masks.h"
 
 namespace kx {
 
-// Red sits in the low byte of an RGB value and in the high byte of a 24/32-bit native.
+// Where the channels sit in a colour as an arithmetic effect sees it (InkColour): an RGB value on 8, 15 and 16
+// bits, the native 0x00RRGGBB on 24 and 32.
 template <class F>
-constexpr bool NativeDomain()
-{
-    return F::kBytes >= 3;
-}
+using InkColourFields = std::conditional_t<(F::kBytes >= 3), F, RgbFields>;
 
 // A pixel as an arithmetic effect sees it.
 template <class F>
@@ -85,12 +84,15 @@ inline uint32_t SubtractChannels(uint32_t s, uint32_t d)
     return r;
 }
 
-// The channel layouts that add and subtract use: the packed fields of 15/16-bit pixels, bytes otherwise.
+// The channel layouts that add and subtract use: the packed fields of 15/16-bit pixels and of 24/32-bit natives,
+// the bytes of an 8-bit pixel's RGB colour. Low is the lowest of the three channels, High the highest.
 template <class F>
 struct InkChannels {
-    static constexpr uint32_t kLow = F::kBytes == 2 ? 0x1F : 0xFF;
-    static constexpr uint32_t kMid = F::kBytes != 2 ? 0xFF00 : F::kIndex == 1 ? 0x3E0 : 0x7E0;
-    static constexpr uint32_t kHigh = F::kBytes != 2 ? 0xFF0000 : F::kIndex == 1 ? 0x7C00 : 0xF800;
+    using L = std::conditional_t<F::kIndexed, RgbFields, F>;
+    static constexpr uint32_t kRed = L::kRed.Mask(), kBlue = L::kBlue.Mask();
+    static constexpr uint32_t kLow = kRed < kBlue ? kRed : kBlue;
+    static constexpr uint32_t kMid = L::kGreen.Mask();
+    static constexpr uint32_t kHigh = kRed < kBlue ? kBlue : kRed;
 };
 
 template <class F>
@@ -133,7 +135,7 @@ struct InkNoInit {
 template <class F>
 struct InkInvert : InkNoInit {
     static constexpr int kCode = INK_INVERT;
-    static uint32_t Pixel(InkContext*, uint32_t s, uint32_t) { return s ^ (PixelMask<F>() & 0xFFFFFFu); }
+    static uint32_t Pixel(InkContext*, uint32_t s, uint32_t) { return s ^ (F::kPixelMask & 0xFFFFFFu); }
 };
 
 template <class F>
@@ -157,7 +159,7 @@ struct InkOr : InkNoInit {
 template <class F>
 struct InkAndNot : InkNoInit {
     static constexpr int kCode = INK_AND_NOT;
-    static uint32_t Pixel(InkContext*, uint32_t s, uint32_t d) { return ~s & d & PixelMask<F>(); }
+    static uint32_t Pixel(InkContext*, uint32_t s, uint32_t d) { return ~s & d & F::kPixelMask; }
 };
 
 // Saturating per channel. 32-bit results have fourth byte 0; the packed formats add their fields in place.
@@ -183,7 +185,7 @@ struct InkSubtractEffect : InkNoInit {
         if constexpr (F::kIndexed) {
             return InkNative<F>(*c, InkSubtract<F>(InkColour<F>(*c, s), InkColour<F>(*c, d)));
         } else {
-            constexpr uint32_t kChannels = ColourBits<F>();
+            constexpr uint32_t kChannels = F::kColourMask;
             return (d & ~kChannels) | InkSubtract<F>(s & kChannels, d & kChannels);
         }
     }
@@ -196,9 +198,8 @@ struct InkGrey : InkNoInit {
     static uint32_t Pixel(InkContext* c, uint32_t s, uint32_t)
     {
         uint32_t colour = InkColour<F>(*c, s);
-        uint32_t red = NativeDomain<F>() ? colour >> 16 & 0xFF : colour & 0xFF;
-        uint32_t blue = NativeDomain<F>() ? colour & 0xFF : colour >> 16 & 0xFF;
-        uint32_t grey = (2 * blue + 9 * (colour >> 8 & 0xFF) + 5 * red) >> 4;
+        using C = InkColourFields<F>;
+        uint32_t grey = (2 * C::kBlue.Of(colour) + 9 * C::kGreen.Of(colour) + 5 * C::kRed.Of(colour)) >> 4;
         return InkNative<F>(*c, grey * 0x010101u);
     }
 };
@@ -224,7 +225,7 @@ struct InkBlendBackdrop : InkTopByteWeights {
     }
     static uint32_t Pixel(InkContext* c, uint32_t s, uint32_t d)
     {
-        bool backdrop = F::kIndexed ? d == 0 : d == (c->transparentNative & PixelMask<F>());
+        bool backdrop = F::kIndexed ? d == 0 : d == (c->transparentNative & F::kPixelMask);
         uint32_t dc = backdrop ? c->backdropOrKey : InkColour<F>(*c, d);
         return InkNative<F>(*c, InkBlendLanes(InkColour<F>(*c, s), dc, c->destinationWeight, c->sourceWeight));
     }
@@ -248,7 +249,7 @@ struct InkBlendExceptKey : InkTopByteWeights {
     static uint32_t Pixel(InkContext* c, uint32_t s, uint32_t d)
     {
         uint32_t dc = InkColour<F>(*c, d);
-        if ((F::kIndexed ? dc : d & ColourBits<F>()) == c->backdropOrKey)
+        if ((F::kIndexed ? dc : d & F::kColourMask) == c->backdropOrKey)
             return d;
         uint32_t r = InkBlendLanes(InkColour<F>(*c, s), dc, c->destinationWeight, c->sourceWeight);
         if constexpr (F::kIndexed)
@@ -283,7 +284,7 @@ void InkRow(InkContext* c, const uint8_t* src, uint8_t* dst, int n)
 template <class F, template <class> class E>
 void InkRun(InkContext* c, uint8_t* dst, int n)
 {
-    uint32_t s = c->transparentNative & PixelMask<F>();
+    uint32_t s = c->transparentNative & F::kPixelMask;
     for (int i = 0; i < n; i++, dst += F::kBytes)
         F::Store(dst, E<F>::Pixel(c, s, F::Load(dst)));
 }

@@ -164,7 +164,7 @@ void CopyTransparentInkKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceDes
             r->alphaRow(&c, srow, drow, arow, w);
         return;
     }
-    uint32_t key = (uint32_t)src->transparentNative & PixelMask<F>();
+    uint32_t key = (uint32_t)src->transparentNative & F::kPixelMask;
     for (int j = 0; j < h; j++, drow += dst->rowStep, srow += src->rowStep)
         r->keyedRow(&c, srow, drow, w, key);
 }

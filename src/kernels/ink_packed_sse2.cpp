@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "kernels/ink_simd.h"
+#include "kernels/packed_fields_sse2.h"
 
 namespace kx {
 
@@ -13,38 +14,24 @@ namespace {
 
 #define KX_SSE2_INLINE __attribute__((target("sse2"), always_inline)) inline
 
-// Field layouts: where each field's value starts and how many bits it has, blue, green, red.
-template <class F>
-struct PackedLayout;
-template <>
-struct PackedLayout<Format15> {
-    static constexpr int kBlue = 0, kGreen = 5, kRed = 10, kGreenBits = 5;
-    static constexpr int kSpare = 0x8000;  // bit 15: the destination's own after subtract
-};
-template <>
-struct PackedLayout<Format16> {
-    static constexpr int kBlue = 0, kGreen = 5, kRed = 11, kGreenBits = 6;
-    static constexpr int kSpare = 0;
-};
-
 // One field's values blended as s + ((d - s) * p >> 7) - floor((s * q + d * p) / 128) with one multiply instead of
 // two (the multiplier is the busiest unit here) - and put back in place.
-template <int Shift, int Bits>
+template <Field C>
 KX_SSE2_INLINE __m128i BlendField(__m128i s, __m128i d, __m128i p)
 {
-    const __m128i value = _mm_set1_epi16((short)((1 << Bits) - 1));
-    __m128i sf = Shift + Bits == 16 ? _mm_srli_epi16(s, Shift) : _mm_and_si128(_mm_srli_epi16(s, Shift), value);
-    __m128i df = Shift + Bits == 16 ? _mm_srli_epi16(d, Shift) : _mm_and_si128(_mm_srli_epi16(d, Shift), value);
+    __m128i sf = FieldLanes<C>(s);
+    __m128i df = FieldLanes<C>(d);
     __m128i t = _mm_add_epi16(sf, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(df, sf), p), 7));
-    return Shift == 0 ? t : _mm_slli_epi16(t, Shift);
+    return C.shift == 0 ? t : _mm_slli_epi16(t, C.shift);
 }
 
 // The field moved to the top of the lane, where the unsigned saturating instructions clamp it.
-template <int Shift, int Bits, bool Add>
+template <Field C, bool Add>
 KX_SSE2_INLINE __m128i SaturateField(__m128i s, __m128i d)
 {
-    constexpr int kUp = 16 - Shift - Bits;
-    const __m128i top = _mm_set1_epi16((short)(((1 << Bits) - 1) << (16 - Bits)));
+    constexpr int Shift = C.shift, Bits = C.bits;
+    constexpr int kUp = 16 - C.Top();
+    const __m128i top = _mm_set1_epi16((short)(C.Max() << (16 - Bits)));
     __m128i st = kUp == 0 ? _mm_and_si128(s, top) : _mm_slli_epi16(s, kUp);
     __m128i dt = kUp == 0 ? _mm_and_si128(d, top) : _mm_slli_epi16(d, kUp);
     if (kUp != 0 && Shift != 0) {
@@ -54,7 +41,7 @@ KX_SSE2_INLINE __m128i SaturateField(__m128i s, __m128i d)
     __m128i t = Add ? _mm_adds_epu16(st, dt) : _mm_subs_epu16(dt, st);
     if (kUp == 0)
         return _mm_and_si128(t, top);
-    const __m128i inPlace = _mm_set1_epi16((short)(((1 << Bits) - 1) << Shift));
+    const __m128i inPlace = _mm_set1_epi16((short)C.Mask());
     return _mm_and_si128(_mm_srli_epi16(t, kUp), inPlace);
 }
 
@@ -64,9 +51,8 @@ template <class F, template <class> class E, bool Keyed>
 KX_TARGET_SSE2 void PackedRow(InkContext* c, const uint8_t* src, uint8_t* dst, int n, uint32_t key)
 {
     constexpr int kCode = E<F>::kCode;
-    using L = PackedLayout<F>;
     const __m128i p = _mm_set1_epi16((short)c->destinationWeight);
-    const __m128i spare = _mm_set1_epi16((short)L::kSpare);
+    const __m128i spare = _mm_set1_epi16((short)F::kSpareMask);
     const __m128i k = _mm_set1_epi16((short)key);
     int blocks = n / 8;
     for (int b = 0; b < blocks; b++, src += 16, dst += 16) {
@@ -80,13 +66,14 @@ KX_TARGET_SSE2 void PackedRow(InkContext* c, const uint8_t* src, uint8_t* dst, i
         __m128i d = _mm_loadu_si128((const __m128i*)dst);
         __m128i r;
         if constexpr (kCode == INK_BLEND) {
-            r = _mm_or_si128(_mm_or_si128(BlendField<L::kBlue, 5>(s, d, p), BlendField<L::kRed, 5>(s, d, p)),
-                             BlendField<L::kGreen, L::kGreenBits>(s, d, p));
+            r = _mm_or_si128(_mm_or_si128(BlendField<F::kBlue>(s, d, p), BlendField<F::kRed>(s, d, p)),
+                             BlendField<F::kGreen>(s, d, p));
         } else {
             constexpr bool kAdd = kCode == INK_ADD;
-            r = _mm_or_si128(_mm_or_si128(SaturateField<L::kBlue, 5, kAdd>(s, d), SaturateField<L::kRed, 5, kAdd>(s, d)),
-                             SaturateField<L::kGreen, L::kGreenBits, kAdd>(s, d));
-            if constexpr (!kAdd && L::kSpare != 0)
+            r = _mm_or_si128(_mm_or_si128(SaturateField<F::kBlue, kAdd>(s, d), SaturateField<F::kRed, kAdd>(s, d)),
+                             SaturateField<F::kGreen, kAdd>(s, d));
+            // Subtract leaves the spare bit (bit 15 of a 15-bit pixel) as the destination has it.
+            if constexpr (!kAdd && F::kSpareMask != 0)
                 r = _mm_or_si128(r, _mm_and_si128(d, spare));
         }
         if constexpr (Keyed)

@@ -1,17 +1,33 @@
-// The format tables and the ten kernel sets: five standard sets and five compressed-source sets, one per format
-// index. Slots whose kernels belong to later work (compressed images 12 and 13, and the compressed-source copies 3
-// to 6) stay null until that work fills them; nothing calls them before.
+// The format tables and the kernel tables: five standard sets and five compressed-source sets, one per format
+// index, the null set of surfaces without pixels, and the plane tables (five formats, alpha planes, null). Slots
+// whose kernels belong to later work (compressed images 12 and 13, and the compressed-source copies 3 to 6) stay
+// null until that work fills them; nothing calls them before.
 #include "kernels/kernel_set.h"
 
-#include "kalvex2/frame.h"
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
+#include "kernels/filter_kernels.h"
 #include "kernels/ink_kernels.h"
+#include "kernels/null_kernels.h"
 #include "kernels/pixel_kernels.h"
-
-static_assert(kx::KERNEL_CPU_MMX == (unsigned long)CPU_MMX && kx::KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
+#include "kernels/plane_loops.h"
+#include "kernels/resample_kernels.h"
+#include "kernels/row_helpers.h"
+#include "kernels/rotate_kernels.h"
 
 namespace kx {
+
+#ifdef KX_CHECK_KERNEL_CONTRACTS
+void KernelContractBroken(const char* condition, const char* file, int line)
+{
+    fprintf(stderr, "%s:%d: kernel contract broken: %s\n", file, line, condition);
+    fflush(stderr);
+    abort();
+}
+#endif
 
 const unsigned char kFormatOfDepth[33] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0,                      // 0-8
@@ -72,6 +88,88 @@ const BlitKernelSet kCompressedSource16 = CompressedSourceSet();
 const BlitKernelSet kCompressedSource24 = CompressedSourceSet();
 const BlitKernelSet kCompressedSource32 = CompressedSourceSet();
 
+// Every slot filled, 12 and 13 included: a surface without pixels has nothing to compress either.
+constexpr BlitKernelSet kNullSet{
+    NullSetPixel,       // 0  SetPixel
+    NullGetPixel,       // 1  GetPixel
+    NullFill,           // 2  Fill
+    NullCopy,           // 3  CopyTransparent
+    NullCopyInk,        // 4  CopyTransparentInk
+    NullCopy,           // 5  CopyOpaque
+    NullCopyInk,        // 6  CopyOpaqueInk
+    NullCallback,       // 7  CallbackTransparent
+    NullCallback,       // 8  CallbackOpaque
+    NullMirrorRows,     // 9  MirrorRows
+    NullReplaceColour,  // 10 ReplaceColour
+    NullConvert,        // 11 Convert
+    NullCompress,       // 12 CompressedSize
+    NullCompress,       // 13 Compress
+};
+
+// --- plane kernels (plane_kernels.h) ---
+
+// Resampling runs on 24-bit copies of the pixels and index maps on 8-bit pixels; the other formats never get there.
+template <class F>
+constexpr PlaneKernelSet PixelPlaneSet()
+{
+    return PlaneKernelSet{
+        QuarterTurnKernel<F::kBytes>,                                // 0  QuarterTurn
+        RotateKernel<F>,                                             // 1  Rotate
+        MoveKernel<F::kBytes>,                                       // 2  Move
+        FlipRowsKernel<F::kBytes>,                                   // 3  FlipRows
+        MirrorRowsPlaneKernel<F::kBytes>,                            // 4  MirrorRows
+        CopyRowsKernel<F::kBytes>,                                   // 5  CopyRows
+        FindContentKernel<F>,                                        // 6  FindContent
+        F::kBytes == 3 ? ResampleLineKernel<3> : NullResampleLine,  // 7  ResampleLine
+        FindOverlapKernel<F>,                                        // 8  FindOverlap
+        F::kIndexed ? RemapKernel : NullRemap,                       // 9  Remap
+        FilterKernel<F>,                                             // 10 Filter
+        StretchRowKernel<F::kBytes>,                                 // 11 StretchRow
+        StretchRowClippedKernel<F::kBytes>,                          // 12 StretchRowClipped
+    };
+}
+
+const PlaneKernelSet kPlane8 = PixelPlaneSet<Format8>();
+const PlaneKernelSet kPlane15 = PixelPlaneSet<Format15>();
+const PlaneKernelSet kPlane16 = PixelPlaneSet<Format16>();
+const PlaneKernelSet kPlane24 = PixelPlaneSet<Format24>();
+const PlaneKernelSet kPlane32 = PixelPlaneSet<Format32>();
+
+const PlaneKernelSet kAlphaPlane{
+    QuarterTurnKernel<1>,        // 0  QuarterTurn
+    RotateAlphaKernel,           // 1  Rotate
+    MoveKernel<1>,               // 2  Move
+    FlipRowsKernel<1>,           // 3  FlipRows
+    MirrorRowsPlaneKernel<1>,    // 4  MirrorRows
+    CopyRowsKernel<1>,           // 5  CopyRows
+    FindAlphaContentKernel,      // 6  FindContent
+    ResampleLineKernel<1>,       // 7  ResampleLine
+    NullFindOverlap,             // 8  FindOverlap (collisions compare pixels, never alpha)
+    NullRemap,                   // 9  Remap
+    NullFilter,                  // 10 Filter
+    StretchRowKernel<1>,         // 11 StretchRow
+    StretchRowClippedKernel<1>,  // 12 StretchRowClipped
+};
+
+const PlaneKernelSet kNullPlane{
+    NullQuarterTurn,        // 0  QuarterTurn
+    NullRotate,             // 1  Rotate
+    NullMove,               // 2  Move
+    NullRect,               // 3  FlipRows
+    NullRect,               // 4  MirrorRows
+    NullCopyRows,           // 5  CopyRows
+    NullFindContent,        // 6  FindContent
+    NullResampleLine,       // 7  ResampleLine
+    NullFindOverlap,        // 8  FindOverlap
+    NullRemap,              // 9  Remap
+    NullFilter,             // 10 Filter
+    NullStretchRow,         // 11 StretchRow
+    NullStretchRowClipped,  // 12 StretchRowClipped
+};
+
+const PlaneKernelSet* const kPlaneKernelSets[] = {&kPlane8, &kPlane15, &kPlane16, &kPlane24, &kPlane32};
+static_assert(sizeof(kPlaneKernelSets) / sizeof(kPlaneKernelSets[0]) == FORMAT_COUNT);
+
 }  // namespace
 
 const BlitKernelSet* const kStandardKernelSets[FORMAT_COUNT] = {&kStandard8, &kStandard15, &kStandard16,
@@ -88,5 +186,20 @@ const BlitKernelSet* CompressedSourceKernels(int formatIndex)
 {
     return formatIndex >= 0 && formatIndex < FORMAT_COUNT ? kCompressedSourceKernelSets[formatIndex] : nullptr;
 }
+
+const BlitKernelSet* NullKernels() { return &kNullSet; }
+
+const PlaneKernelSet* PlaneKernels(int formatIndex)
+{
+    return formatIndex >= 0 && formatIndex < FORMAT_COUNT ? kPlaneKernelSets[formatIndex] : &kNullPlane;
+}
+
+const PlaneKernelSet* PixelPlaneKernels(const SurfaceDesc* d)
+{
+    return d->depth > 0 ? PlaneKernels(d->formatIndex) : &kNullPlane;
+}
+
+const PlaneKernelSet* AlphaPlaneKernels() { return &kAlphaPlane; }
+const PlaneKernelSet* NullPlaneKernels() { return &kNullPlane; }
 
 }  // namespace kx

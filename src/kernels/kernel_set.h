@@ -2,12 +2,11 @@
 // The kernels themselves live in the files beside this one; clipping and locking belong to the backend base class.
 #pragma once
 
-#include <assert.h>
 #include <stdint.h>
 
-#include "kalvex2/canvas.h"
+#include "kalvex2/surface_desc.h"
 
-// Calling contract of every kernel (entry assumptions; checked with KX_KERNEL_EXPECT in debug builds only):
+// Calling contract of every kernel (entry assumptions, checked with KX_KERNEL_EXPECT where contracts are checked):
 //
 //  1. The caller has clipped. The rectangle (x, y, w, h) - or (dx, dy, w, h) in the destination and (sx, sy, w, h)
 //     in the source - lies wholly inside its surface, and w >= 1, h >= 1. Mirroring needs w >= 2 to do anything.
@@ -25,10 +24,21 @@
 //     path gives the same bytes as the plain one, and MMX paths clear the MMX state before they return.
 //  8. Kernels allocate nothing and call no system function; the only state they touch outside the surfaces is
 //     an 8-bit palette's colour cache.
-#ifdef NDEBUG
-#define KX_KERNEL_EXPECT(condition) ((void)0)
+//
+// The checks are on where KX_CHECK_KERNEL_CONTRACTS is defined (the x86-64 test build compiles the library with
+// it; debug builds get it too) and compile to nothing in the shipped DLL. A broken contract is a fault of the
+// caller: it is reported on stderr and ends the process at once, whatever NDEBUG says, so no test can pass over it.
+#if !defined(NDEBUG) && !defined(KX_CHECK_KERNEL_CONTRACTS)
+#define KX_CHECK_KERNEL_CONTRACTS 1
+#endif
+#ifdef KX_CHECK_KERNEL_CONTRACTS
+namespace kx {
+[[noreturn]] void KernelContractBroken(const char* condition, const char* file, int line);
+}
+#define KX_KERNEL_EXPECT(condition) \
+    ((condition) ? (void)0 : kx::KernelContractBroken(#condition, __FILE__, __LINE__))
 #else
-#define KX_KERNEL_EXPECT(condition) assert(condition)
+#define KX_KERNEL_EXPECT(condition) ((void)0)
 #endif
 
 // Slots 0 and 1 keep the colour-reference type the backend base class passes (32 bits on Windows).
@@ -78,7 +88,7 @@ namespace kx {
 enum FormatIndex { FORMAT_8 = 0, FORMAT_15 = 1, FORMAT_16 = 2, FORMAT_24 = 3, FORMAT_32 = 4, FORMAT_COUNT = 5 };
 
 // Processor feature bits in the low byte of a descriptor's flags.
-enum : unsigned long { KERNEL_CPU_MMX = 1, KERNEL_CPU_SSE2 = 4 };
+enum : unsigned long { KERNEL_CPU_MMX = 1, KERNEL_CPU_SSE = 2, KERNEL_CPU_SSE2 = 4 };
 
 // Format index of a depth (0..32): 0-8 -> 0, 9-15 -> 1, 16 -> 2, 17-24 -> 3, 25-32 -> 4.
 extern const unsigned char kFormatOfDepth[33];
@@ -92,5 +102,9 @@ extern const BlitKernelSet* const kCompressedSourceKernelSets[FORMAT_COUNT];
 // The standard kernel set of a format index, or null for an index outside 0..4.
 const BlitKernelSet* StandardKernels(int formatIndex);
 const BlitKernelSet* CompressedSourceKernels(int formatIndex);
+
+// The set of a surface without pixels: every slot filled, none touches memory, GetPixel answers 0. Backends start
+// on it, so that no descriptor ever holds a null kernel pointer.
+const BlitKernelSet* NullKernels();
 
 }  // namespace kx

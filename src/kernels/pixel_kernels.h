@@ -7,6 +7,7 @@
 #include "kernels/kernel_access.h"
 #include "kernels/palette_index.h"
 #include "kernels/pixel_formats.h"
+#include "kernels/plane_loops.h"
 #include "kernels/simd_kernels.h"
 
 namespace kx {
@@ -73,22 +74,12 @@ void FillKernel(SurfaceDesc* d, int x, int y, int rowStep, int w, int h, uint32_
     }
 }
 
-// Pixel i trades places with pixel w - 1 - i; the middle pixel of an odd row stays.
+// The row walk is the plane kernels' (alpha planes are mirrored by the same one).
 template <class F>
 void MirrorRowsKernel(SurfaceDesc* d, int x, int y, int rowStep, int w, int h)
 {
     ExpectRect<F>(d, x, y, w, h);
-    uint8_t* row = PixelAt(d, x, y, F::kBytes);
-    for (int j = 0; j < h; j++, row += rowStep) {
-        uint8_t* left = row;
-        uint8_t* right = row + (ptrdiff_t)(w - 1) * F::kBytes;
-        for (int i = 0; i < w / 2; i++, left += F::kBytes, right -= F::kBytes) {
-            uint8_t t[F::kBytes];
-            memcpy(t, left, F::kBytes);
-            memcpy(left, right, F::kBytes);
-            memcpy(right, t, F::kBytes);
-        }
-    }
+    MirrorRowsPlaneKernel<F::kBytes>(d->rowZero, rowStep, x, y, w, h);
 }
 
 // Pixels equal to the old colour's native value (the whole pixel, a 32-bit pixel's fourth byte included) become

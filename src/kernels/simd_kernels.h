@@ -2,6 +2,7 @@
 // kernels dispatch to them from the destination's feature bits; each gives the same bytes as the plain loop.
 #pragma once
 
+#include <mmintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -9,6 +10,9 @@
 // helpers SSE2 bodies that the linker might then pick for the plain paths).
 #define KX_TARGET_MMX __attribute__((target("mmx")))
 #define KX_TARGET_SSE2 __attribute__((target("sse2")))
+
+// An MMX value at any address (GCC spells it __m64_u; clang, which builds the native sanitizer tests, does not).
+typedef __m64 kx_m64_unaligned __attribute__((__aligned__(1), __may_alias__));
 
 namespace kx {
 

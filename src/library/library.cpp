@@ -1,4 +1,4 @@
-// The library's entry point and its reference-counted initialisation. The static objects (statics.cpp) exist
+// The library's entry point and its reference-counted initialisation. The static objects (src/statics.cpp) exist
 // before DllMain runs and go away after its process detach.
 #include "library.h"
 
@@ -7,6 +7,7 @@
 namespace kx {
 
 ProcessState g_process;
+LifetimeHooks g_lifetimeHooks;
 
 }  // namespace kx
 
@@ -27,7 +28,8 @@ void InitLibrary()
         GetSystemInfo(&info);
         if (info.dwProcessorType != PROCESSOR_INTEL_386 && info.dwProcessorType != PROCESSOR_INTEL_486)
             g_process.cpuFeatures = ProbeCpuFeatures();
-        BuildPrototypes();
+        if (g_lifetimeHooks.afterFirstInit)
+            g_lifetimeHooks.afterFirstInit();
     }
     lock.Leave();
 }
@@ -38,8 +40,8 @@ void TermLibrary()
     lock.Enter();
     // A host's unbalanced call must not take the count below zero: the next InitLibrary would then not build
     // the prototypes that the first real user needs.
-    if (g_process.initCount > 0 && --g_process.initCount == 0)
-        ReleasePrototypes();
+    if (g_process.initCount > 0 && --g_process.initCount == 0 && g_lifetimeHooks.beforeLastTerm)
+        g_lifetimeHooks.beforeLastTerm();
     lock.Leave();
     DetachThreadPalettes();
 }

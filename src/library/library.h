@@ -94,8 +94,13 @@ void FreeThreadSlot();
 // The palette registry frees every thread record at process detach.
 void FreeAllThreadPalettes();
 
-// Prototype canvases: built by the first InitLibrary, released by the last TermLibrary.
-void BuildPrototypes();
-void ReleasePrototypes();
+// What the first InitLibrary builds and the last TermLibrary releases beyond the frame itself (the prototype
+// canvases). The library's static objects (src/statics.cpp, which sees every folder) fill it in before DllMain
+// runs, so that the frame needs to know nothing of the surfaces.
+struct LifetimeHooks {
+    void (*afterFirstInit)();
+    void (*beforeLastTerm)();
+};
+extern LifetimeHooks g_lifetimeHooks;
 
 }  // namespace kx

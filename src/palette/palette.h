@@ -7,8 +7,17 @@
 #include <stdint.h>
 
 #include "kalvex2/palette.h"
+#include "kernels/palette_index.h"
 
 static_assert(offsetof(SharedPalette, entries) == 4);
+// The kernels read the record through their own declaration of its first fields.
+static_assert(sizeof(kx::PaletteEntryBytes) == sizeof(PALETTEENTRY) &&
+              offsetof(PALETTEENTRY, peRed) == offsetof(kx::PaletteEntryBytes, peRed) &&
+              offsetof(PALETTEENTRY, peGreen) == offsetof(kx::PaletteEntryBytes, peGreen) &&
+              offsetof(PALETTEENTRY, peBlue) == offsetof(kx::PaletteEntryBytes, peBlue));
+static_assert(offsetof(SharedPalette, count) == offsetof(kx::PaletteColours, count) &&
+              offsetof(SharedPalette, entries) == offsetof(kx::PaletteColours, entries) &&
+              offsetof(SharedPalette, inverseTable) == offsetof(kx::PaletteColours, inverseTable));
 #if KX_ABI32
 static_assert(offsetof(SharedPalette, inverseTable) == 1028);
 static_assert(offsetof(SharedPalette, paletteHandle) == 1032);
@@ -19,16 +28,11 @@ static_assert(sizeof(SharedPalette) == 1044);
 
 namespace kx {
 
-enum { INVERSE_TABLE_SIZE = 32768 };
-
-// The 15-bit cache key: red in the high bits.
-inline unsigned ColourKey(unsigned red, unsigned green, unsigned blue)
+// The nearest-colour search (kernels/palette_index.h) over the system's palette entries.
+inline int NearestEntry(const PALETTEENTRY* entries, int n, COLORREF colour)
 {
-    return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+    return NearestEntry(reinterpret_cast<const PaletteEntryBytes*>(entries), n, (uint32_t)colour);
 }
-
-// The nearest-colour search over n entries. A 256-entry search reserves index 0 to black.
-int NearestEntry(const PALETTEENTRY* entries, int n, COLORREF colour);
 
 // Whether two palettes give every index the same colour (black and RGB(8,0,0) are one colour above index 0).
 bool SamePalettes(const SharedPalette* a, const SharedPalette* b);

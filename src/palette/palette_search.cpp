@@ -2,39 +2,11 @@
 // accessors of a shared palette (GDI handle, entry copies).
 #include "palette/palette.h"
 
-#include <limits.h>
 #include <string.h>
 
 #include "kalvex2/memory.h"
 
 namespace kx {
-
-int NearestEntry(const PALETTEENTRY* entries, int n, COLORREF colour)
-{
-    if (n <= 0)
-        return 0;
-    int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    int first = 0;
-    if (n == 256) {
-        // Index 0 is the transparent index of 8-bit surfaces: only black itself may land there.
-        if ((r | g | b) == 0)
-            return 0;
-        first = 1;
-    }
-    int best = first;
-    unsigned bestDistance = UINT_MAX;
-    for (int i = first; i < n; i++) {
-        int dr = entries[i].peRed - r, dg = entries[i].peGreen - g, db = entries[i].peBlue - b;
-        unsigned d = (unsigned)(dr * dr + dg * dg + db * db);
-        if (d == 0)
-            return i;
-        if (d <= bestDistance) {  // among equally near entries the last one wins
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
 
 static bool SameColour(const PALETTEENTRY& a, const PALETTEENTRY& b, int index)
 {
@@ -92,18 +64,7 @@ int FindNearestIndex(SharedPalette* palette, COLORREF colour)
 
 int LookupNearestIndex(SharedPalette* palette, COLORREF colour)
 {
-    if (!palette)
-        return 0;
-    if (!palette->inverseTable)
-        return NearestEntry(palette->entries, palette->count, colour);
-    unsigned char& cached = palette->inverseTable[ColourKey(GetRValue(colour), GetGValue(colour), GetBValue(colour))];
-    if (cached)
-        return cached;
-    // A cached 0 means "not computed yet", so index 0 is never cached: black is answered before the table, and
-    // a colour whose search gives 0 is simply searched again next time.
-    int index = NearestEntry(palette->entries, palette->count, colour);
-    cached = (unsigned char)index;
-    return index;
+    return palette ? CachedNearestIndex(ColoursOf(palette), colour) : 0;
 }
 
 int BuildInverseTable(SharedPalette* palette)

@@ -5,15 +5,23 @@
 
 #include "library/library.h"
 #include "kernels/kernel_set.h"
+#include "kernels/pixel_formats.h"
 #include "palette/palette.h"
 #include "surface/surface_size.h"
 
 using namespace kx;
 
+// The kernels see the processor feature word and colours without the system's headers.
+static_assert(KERNEL_CPU_MMX == (unsigned long)CPU_MMX && KERNEL_CPU_SSE == (unsigned long)CPU_SSE &&
+              KERNEL_CPU_SSE2 == (unsigned long)CPU_SSE2);
+static_assert(__is_same(COLORREF, unsigned long), "surface_desc.h spells COLORREF as unsigned long");
+
 cSurfaceBackend::cSurfaceBackend()
 {
     d = SurfaceDesc{};
     d.flags |= g_process.cpuFeatures & 0xFF;
+    // Until it has a pixel format, the surface's kernels are the ones that touch nothing.
+    d.kernels = NullKernels();
 }
 
 void kx::ForgetAlphaPlane(SurfaceDesc& d)
@@ -49,7 +57,7 @@ void cSurfaceBackend::SetDepth(int depth)
     d.depth = depth;
     d.formatIndex = FormatIndexOfDepth(depth);
     d.bytesPerPixel = (depth + 7) / 8;
-    d.kernels = StandardKernels(d.formatIndex);
+    d.kernels = depth > 0 ? StandardKernels(d.formatIndex) : NullKernels();
 }
 
 int cSurfaceBackend::InitFormat(int depth)
@@ -151,8 +159,8 @@ int cSurfaceBackend::GetPixel(int x, int y, COLORREF* colour)
 }
 
 // Slots whose generic behaviour belongs to the stretch, drawing, text, image and mask code (the blits and the
-// whole-surface analyses are in backend_blit.cpp, the solid fill in fill_rect.cpp). Until that code is in the
-// library they fail like the empty backend does.
+// whole-surface analyses are in backend_blit.cpp, backend_filter.cpp and backend_analyses.cpp, the solid fill in
+// fill_rect.cpp). Until that code is in the library they fail like the empty backend does.
 int cSurfaceBackend::BlitFromDevice(int, int, HDC, int, int, int, int, int, int, unsigned long) { return 0; }
 int cSurfaceBackend::StretchFromDevice(int, int, int, int, HDC, int, int, int, int, int, int, unsigned long)
 {
@@ -180,24 +188,22 @@ void cSurfaceBackend::SetTransparentColour(COLORREF colour)
     // Black is native 0 in every format (index 0 on 8-bit surfaces, whatever entry 0 holds).
     if (colour == 0)
         return;
-    uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     switch (d.depth) {
     case 8:
         d.transparentNative = (unsigned long)NearestIndex(colour);
         if (d.palette)
             d.transparentColour = PaletteEntryColour(d.palette, (int)d.transparentNative);
         break;
+    // A 15- or 16-bit surface keeps, as its transparent colour, only the bits its pixels can hold.
     case 15:
-        d.transparentNative = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        d.transparentColour = colour & 0xF8F8F8;
+        d.transparentNative = Format15::ToNative(colour);
+        d.transparentColour = Format15::ToRgb(d.transparentNative);
         break;
     case 16:
-        d.transparentNative = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-        d.transparentColour = colour & 0xF8FCF8;
+        d.transparentNative = Format16::ToNative(colour);
+        d.transparentColour = Format16::ToRgb(d.transparentNative);
         break;
-    default:
-        d.transparentNative = r << 16 | g << 8 | b;
-        break;
+    default: d.transparentNative = Format24::ToNative(colour); break;
     }
 }
 COLORREF cSurfaceBackend::GetTransparentColour() { return d.transparentColour; }

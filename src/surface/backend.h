@@ -53,7 +53,12 @@ struct PrototypeCanvases {
     cCanvas* ddraw;                   // E
     cCanvas* ddrawSystem;             // F
 };
-const PrototypeCanvases& Prototypes();
+const PrototypeCanvases& Prototypes();  // the library's static objects (src/statics.cpp) hold them
+// Built by the first InitLibrary, released by the last TermLibrary (through the library's lifetime hooks).
+void BuildPrototypes();
+void ReleasePrototypes();
+// Gives the empty backend its virtual table; the library's static objects call it before any canvas exists.
+void ConstructEmptyBackend();
 
 // The DirectDraw state that canvas creation and prototype choice consult.
 bool DirectDrawUsable();

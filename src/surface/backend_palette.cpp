@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "kernels/plane_kernels.h"
 #include "palette/palette.h"
 
 using namespace kx;
@@ -24,13 +25,8 @@ void cSurfaceBackend::ApplyIndexMap(const unsigned char* map)
 {
     if (!map || !Indexed(d) || d.width <= 0 || d.height <= 0 || !Lock())
         return;
-    if (d.rowZero) {
-        for (int y = 0; y < d.height; y++) {
-            unsigned char* p = d.rowZero + (ptrdiff_t)y * d.rowStep;
-            for (int x = 0; x < d.width; x++)
-                p[x] = map[p[x]];
-        }
-    }
+    if (d.rowZero)
+        PixelPlaneKernels(&d)->remap(d.rowZero, d.rowStep, 0, 0, d.width, d.height, map);
     Unlock();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "kernels/plane_kernels.h"
 #include "kernels/row_helpers.h"
 #include "surface/blit_support.h"
 #include "surface/resample.h"
@@ -19,15 +20,18 @@ struct Plane {
     uint8_t* rowZero;
     ptrdiff_t rowStep;
     int bytes;
-    int format;  // which row stretcher: only the pixel size matters
+    const PlaneKernelSet* kernels;  // whose row stretchers: only the pixel size matters
 };
 
 struct ClipBox {
     int left, top, right, bottom;
 };
 
-Plane PixelPlane(const SurfaceDesc& d) { return Plane{d.rowZero, d.rowStep, d.bytesPerPixel, d.formatIndex}; }
-Plane AlphaPlane(const SurfaceDesc& d) { return Plane{d.alphaRowZero, d.alphaRowStep, 1, FORMAT_8}; }
+Plane PixelPlane(const SurfaceDesc& d)
+{
+    return Plane{d.rowZero, d.rowStep, d.bytesPerPixel, PixelPlaneKernels(&d)};
+}
+Plane AlphaPlane(const SurfaceDesc& d) { return Plane{d.alphaRowZero, d.alphaRowStep, 1, AlphaPlaneKernels()}; }
 
 // Nearest-neighbour stretch of (sx, sy, sw, sh) of src onto (dx, dy, dw, dh) of dst. Each source row in turn adds
 // ystep = dh / sh (16.16) to an accumulator and produces a destination row for every whole unit in it: the first
@@ -65,10 +69,10 @@ void StretchNearest(const Plane& dst, int dx, int dy, int dw, int dh, const Plan
             memcpy(row + (ptrdiff_t)left * bytes, destRow(y - 1) + (ptrdiff_t)left * bytes,
                    (size_t)(right - left) * bytes);
         } else if (clip) {
-            kStretchRowClipped[src.format](sourceRow(r), row + (ptrdiff_t)dx * bytes, sw, dw, xstep, dx, clip->left,
+            src.kernels->stretchRowClipped(sourceRow(r), row + (ptrdiff_t)dx * bytes, sw, dw, xstep, dx, clip->left,
                                            clip->right);
         } else {
-            kStretchRow[src.format](sourceRow(r), row + (ptrdiff_t)dx * bytes, sw, dw, xstep);
+            src.kernels->stretchRow(sourceRow(r), row + (ptrdiff_t)dx * bytes, sw, dw, xstep);
         }
         lastWritten = true;
     };

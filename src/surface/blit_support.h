@@ -47,6 +47,23 @@ inline bool ClipToClipRect(const SurfaceDesc& d, long long x, long long y, long 
     return true;
 }
 
+// A blit's rectangles: (dx, dy) in the destination, (sx, sy) in the source, w x h.
+struct BlitRect {
+    int dx, dy, sx, sy, w, h;
+};
+
+// Clips the source rectangle to the source's extent and the destination rectangle to the destination's clip
+// rectangle, moving the other corner along; false when nothing is left. In 64 bits: a far-away host position must
+// clip to nothing, not wrap.
+bool ClipBlit(const SurfaceDesc& src, const SurfaceDesc& dst, BlitRect& r);
+
+// 8-bit kernels that produce colours look them up in the destination palette's inverse table: true when the
+// surface is not 8-bit or its table could be built.
+bool InverseTableReady(const SurfaceDesc& s);
+
+// The edge smoothing pass of a blit (backend_filter.cpp): the whole source at (dx, dy) through the 3 x 3 filter.
+int SmoothEdges(cSurfaceBackend* src, cSurfaceBackend* dst, int dx, int dy, int effect, unsigned long parameter);
+
 // A new surface of the source's class holding the rectangle (sx, sy, w, h), alpha plane and transparent colour
 // included; null when it cannot be made or filled.
 cSurfaceBackend* CopyOfRect(cSurfaceBackend* src, int sx, int sy, int w, int h);

@@ -226,63 +226,34 @@ int cCanvas::GetPixelRaw(int x, int y, unsigned long* value)
     return backend->GetPixelRaw(x - originX, y - originY, value);
 }
 
-static unsigned char* FastAddress(const SurfaceDesc& d, int x, int y)
-{
-    return d.rowZero + y * d.rowStep + x * d.bytesPerPixel;
-}
-
+// The fast members skip the clip test and the lock: the host has locked the canvas and keeps inside it. The pixel
+// is the standard set's slot 0 or 1 like any other; on 8-bit surfaces the index is chosen here, by the backend.
 void cCanvas::SetPixelFast(int x, int y, COLORREF c)
 {
-    const SurfaceDesc& d = backend->d;
-    unsigned char* p = FastAddress(d, x, y);
-    switch (d.depth) {
-    case 8: *p = (unsigned char)backend->NearestIndex(c); break;
-    case 15:
-        *(uint16_t*)p = (uint16_t)(((c & 0xF80000) >> 19) | ((c & 0xF800) >> 6) | ((c & 0xF8) << 7));
-        break;
-    case 16:
-        *(uint16_t*)p = (uint16_t)(((c & 0xF80000) >> 19) | ((c & 0xFC00) >> 5) | ((c & 0xF8) << 8));
-        break;
-    case 24:
-    case 32:
-        // The fourth byte of a 32-bit pixel is left as it was.
-        p[0] = (unsigned char)(c >> 16);
-        p[1] = (unsigned char)(c >> 8);
-        p[2] = (unsigned char)c;
-        break;
-    default: break;
-    }
+    SurfaceDesc& d = backend->d;
+    d.kernels->setPixel(&d, x, y, d.depth == 8 ? 0x01000000u | (unsigned long)(backend->NearestIndex(c) & 0xFF) : c);
 }
 
 void cCanvas::SetPixelIndexFast(int x, int y, int index)
 {
-    if (backend->d.depth == 8)
-        *FastAddress(backend->d, x, y) = (unsigned char)index;
+    SurfaceDesc& d = backend->d;
+    if (d.depth == 8)
+        d.kernels->setPixel(&d, x, y, 0x01000000u | (unsigned long)(index & 0xFF));
 }
 
 COLORREF cCanvas::GetPixelFast(int x, int y)
 {
-    const SurfaceDesc& d = backend->d;
-    const unsigned char* p = FastAddress(d, x, y);
-    switch (d.depth) {
-    case 8: return d.palette ? PaletteEntryColour(d.palette, *p) : 0;
-    case 15: {
-        uint32_t v = *(const uint16_t*)p;
-        return ((v & 0x1F) << 19) | ((v & 0x3E0) << 6) | ((v & 0x7C00) >> 7);
-    }
-    case 16: {
-        uint32_t v = *(const uint16_t*)p;
-        return ((v & 0x1F) << 19) | ((v & 0x7E0) << 5) | ((v & 0xF800) >> 8);
-    }
-    case 24:
-    case 32: return p[2] | p[1] << 8 | p[0] << 16;
-    default: return 0;
-    }
+    SurfaceDesc& d = backend->d;
+    unsigned long raw = d.kernels->getPixel(&d, x, y);
+    if (d.depth == 8)
+        return d.palette ? PaletteEntryColour(d.palette, (int)raw) : 0;
+    return (COLORREF)raw;
 }
 
 int cCanvas::GetPixelIndexFast(int x, int y)
 {
-    return backend->d.depth == 8 ? *FastAddress(backend->d, x, y) : 0;
+    SurfaceDesc& d = backend->d;
+    return d.depth == 8 ? (int)d.kernels->getPixel(&d, x, y) : 0;
 }
 
 // --- devices and display ---

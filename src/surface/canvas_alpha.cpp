@@ -4,7 +4,8 @@
 #include "mem_surface.h"
 
 #include <stdint.h>
-#include <string.h>
+
+#include "kernels/plane_kernels.h"
 
 using namespace kx;
 
@@ -45,9 +46,8 @@ int cCanvas::SetAlphaPlane(const unsigned char* source, int step)
     int bytes = step < 0 ? -step : step;
     if (bytes > d.alphaPitch)
         bytes = d.alphaPitch;
-    unsigned char* row = d.alphaRowZero;
-    for (int y = 0; y < d.height; y++, source += step, row += d.alphaRowStep)
-        memcpy(row, source, (size_t)bytes);
+    if (bytes > 0 && d.height > 0)
+        AlphaPlaneKernels()->copyRows(d.alphaRowZero, d.alphaRowStep, 0, 0, source, step, 0, 0, bytes, d.height);
     return d.height;
 }
 

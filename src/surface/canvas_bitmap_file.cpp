@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kalvex2/streams.h"
+#include "kernels/pixel_formats.h"
 #include "palette/palette.h"
 #include "surface/surface_size.h"
 
@@ -279,7 +280,7 @@ int cCanvas::SaveDib(BITMAPINFOHEADER* header, void* bits, unsigned long flags)
     header->biSizeImage = rows.bytes;
     unsigned char* after = reinterpret_cast<unsigned char*>(header) + 40;
     if (d.depth == 16) {
-        const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+        const uint32_t masks[3] = {Format16::kRed.Mask(), Format16::kGreen.Mask(), Format16::kBlue.Mask()};
         memcpy(after, masks, sizeof masks);
     } else if (d.depth == 8) {
         // A surface without a palette saves a black table rather than whatever the buffer held.

@@ -3,8 +3,7 @@
 // slot carries them.
 #include "backend.h"
 
-#include "kernels/kernel_access.h"
-#include "surface/native_pixel.h"
+#include "kernels/plane_kernels.h"
 
 using namespace kx;
 
@@ -137,18 +136,8 @@ int cCanvas::OverlapsOpaque(cCanvas* other, int otherX, int otherY, int x, int y
         self->Unlock();
         return 1;
     }
-    int bytes = a.bytesPerPixel, found = 0;
-    for (int j = 0; j < (int)h && !found; j++) {
-        const uint8_t* pa = PixelAt(&a, (int)ax, (int)ay + j, bytes);
-        const uint8_t* pb = PixelAt(&b, (int)bx, (int)by + j, bytes);
-        for (int i = 0; i < (int)w; i++, pa += bytes, pb += bytes) {
-            if (LoadNativePixel(pa, bytes) != a.transparentNative &&
-                LoadNativePixel(pb, bytes) != b.transparentNative) {
-                found = 1;
-                break;
-            }
-        }
-    }
+    // A table that cannot tell answers -1: taken as a collision, like surfaces that cannot be compared.
+    int found = PixelPlaneKernels(&a)->findOverlap(&a, (int)ax, (int)ay, &b, (int)bx, (int)by, (int)w, (int)h) != 0;
     if (them != self)
         them->Unlock();
     self->Unlock();

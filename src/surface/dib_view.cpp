@@ -4,21 +4,28 @@
 #include <limits.h>
 #include <string.h>
 
+#include "kernels/pixel_formats.h"
 #include "palette/palette.h"
 #include "surface/surface_size.h"
 
 namespace kx {
 
+// Whether a header's bit-field masks (red, green, blue) are exactly the fields of format F.
+template <class F>
+static bool MasksAre(const uint32_t* masks)
+{
+    return masks[0] == F::kRed.Mask() && masks[1] == F::kGreen.Mask() && masks[2] == F::kBlue.Mask();
+}
+
 // The surface format of a bitmap of 16 or 32 bits: plain 16-bit rows are 5-5-5; bit fields must be one of the
 // layouts the formats store.
 static int DepthOfMasks(int bitCount, const uint32_t* masks)
 {
-    uint32_t red = masks[0], green = masks[1], blue = masks[2];
-    if (bitCount == 16 && blue == 0x1F && green == 0x3E0 && red == 0x7C00)
+    if (bitCount == 16 && MasksAre<Format15>(masks))
         return 15;
-    if (bitCount == 16 && blue == 0x1F && green == 0x7E0 && red == 0xF800)
+    if (bitCount == 16 && MasksAre<Format16>(masks))
         return 16;
-    if (bitCount == 32 && blue == 0xFF && green == 0xFF00 && red == 0xFF0000)
+    if (bitCount == 32 && MasksAre<Format32>(masks))
         return 32;
     return 0;
 }

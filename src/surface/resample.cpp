@@ -2,8 +2,6 @@
 // pixels so that one line filter serves every depth; the results are converted back by ordinary blits.
 #include "resample.h"
 
-#include <string.h>
-
 #include "kernels/kernel_set.h"
 #include "kernels/pixel_formats.h"
 #include "palette/palette.h"
@@ -105,76 +103,6 @@ bool ContributionList::Build(int n, int m)
 
 namespace {
 
-bool IsTransparent(const uint8_t* src, ptrdiff_t srcStep, int k, const TransparencyRule& rule)
-{
-    if (rule.alpha)
-        return rule.alpha[k * rule.alphaStep] == 0;
-    const uint8_t* p = src + k * srcStep;
-    return p[0] == rule.key[0] && p[1] == rule.key[1] && p[2] == rule.key[2];
-}
-
-// The window sample whose colour a transparent sample i lends its weight to: the previous one, or the next when
-// the previous is transparent too and i is not the last; the first sample takes the next, or the one after it
-// when the next is transparent. Where that neighbour is itself transparent, the nearest opaque sample of the
-// window stands in, so that the key colour never bleeds into the result.
-int StandIn(const uint8_t* src, ptrdiff_t srcStep, int first, int i, int count, const TransparencyRule& rule)
-{
-    auto transparent = [&](int at) { return IsTransparent(src, srcStep, first + at, rule); };
-    if (count == 1)
-        return i;
-    int pick;
-    if (i == 0) {
-        pick = 1;
-        if (transparent(1) && count > 2)
-            pick = 2;
-    } else {
-        pick = i - 1;
-        if (transparent(i - 1) && i != count - 1)
-            pick = i + 1;
-    }
-    if (!transparent(pick))
-        return pick;
-    for (int step = 1; step < count; step++) {
-        if (i - step >= 0 && !transparent(i - step))
-            return i - step;
-        if (i + step < count && !transparent(i + step))
-            return i + step;
-    }
-    return i;
-}
-
-}  // namespace
-
-void ResampleLine(const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, ptrdiff_t dstStep, int channels,
-                  const ContributionList& list, const TransparencyRule* rule)
-{
-    for (int j = 0; j < list.Size(); j++, dst += dstStep) {
-        int first = list.First(j), count = list.Count(j);
-        const int32_t* weights = list.Weights(j);
-        // Weights sum to at most 65536, so 0x8000 + the sum of weight x 255 stays below 2^24.
-        uint32_t sum[3] = {0x8000, 0x8000, 0x8000};
-        uint32_t transparentWeight = 0;
-        for (int i = 0; i < count; i++) {
-            int from = i;
-            if (rule && IsTransparent(src, srcStep, first + i, *rule)) {
-                transparentWeight += (uint32_t)weights[i];
-                from = StandIn(src, srcStep, first, i, count, *rule);
-            }
-            const uint8_t* p = src + (first + from) * srcStep;
-            for (int ch = 0; ch < channels; ch++)
-                sum[ch] += (uint32_t)weights[i] * p[ch];
-        }
-        if (rule && transparentWeight > TRANSPARENT_WEIGHT_LIMIT) {
-            memcpy(dst, rule->key, (size_t)channels);
-            continue;
-        }
-        for (int ch = 0; ch < channels; ch++)
-            dst[ch] = (uint8_t)((sum[ch] < 0xFF0000 ? sum[ch] : 0xFF0000) >> 16);
-    }
-}
-
-namespace {
-
 // The 24-bit colour that a pixel of the surface's transparent value turns into when its row is converted: what
 // the converted rows are compared with (a 15- or 16-bit key keeps only the bits its format stores).
 uint32_t TransparentRgb(const SurfaceDesc& d)
@@ -216,19 +144,20 @@ bool Pass(cSurfaceBackend* src, int sx, int sy, int sw, int sh, cSurfaceBackend*
         const uint8_t* alpha = a.alphaRowZero ? a.alphaRowZero + (ptrdiff_t)sy * a.alphaRowStep + sx : nullptr;
         const SurfaceDesc& i = in->d;
         const SurfaceDesc& o = out->d;
+        const ContributionTable table = list.Table();
+        const ResampleLineKernelFn line = PlaneKernels(FORMAT_24)->resampleLine;
         if (across) {
             rule.alphaStep = 1;
             for (int y = 0; y < sh; y++) {
                 rule.alpha = alpha ? alpha + (ptrdiff_t)y * a.alphaRowStep : nullptr;
-                ResampleLine(i.rowZero + (ptrdiff_t)y * i.rowStep, 3, o.rowZero + (ptrdiff_t)y * o.rowStep, 3, 3,
-                             list, keep ? &rule : nullptr);
+                line(i.rowZero + (ptrdiff_t)y * i.rowStep, 3, o.rowZero + (ptrdiff_t)y * o.rowStep, 3, &table,
+                     keep ? &rule : nullptr);
             }
         } else {
             rule.alphaStep = a.alphaRowStep;
             for (int x = 0; x < sw; x++) {
                 rule.alpha = alpha ? alpha + x : nullptr;
-                ResampleLine(i.rowZero + 3 * x, i.rowStep, o.rowZero + 3 * x, o.rowStep, 3, list,
-                             keep ? &rule : nullptr);
+                line(i.rowZero + 3 * x, i.rowStep, o.rowZero + 3 * x, o.rowStep, &table, keep ? &rule : nullptr);
             }
         }
         done = out->Blit(dst, 0, 0, 0, 0, dw, dh, 0, 0, 0, 0) != 0;
@@ -267,13 +196,13 @@ bool ResampleAlpha(const SurfaceDesc& src, int sx, int sy, int sw, int sh, Surfa
     int dw = target.width, dh = target.height;
     if (!src.alphaRowZero || !target.alphaRowZero)
         return false;
-    const uint8_t* from = src.alphaRowZero + (ptrdiff_t)sy * src.alphaRowStep + sx;
+    const PlaneKernelSet* alpha = AlphaPlaneKernels();
     if (dw == sw && dh == sh) {
-        for (int y = 0; y < dh; y++)
-            memcpy(target.alphaRowZero + (ptrdiff_t)y * target.alphaRowStep, from + (ptrdiff_t)y * src.alphaRowStep,
-                   (size_t)dw);
+        alpha->copyRows(target.alphaRowZero, target.alphaRowStep, 0, 0, src.alphaRowZero, src.alphaRowStep, sx, sy,
+                        dw, dh);
         return true;
     }
+    const uint8_t* from = src.alphaRowZero + (ptrdiff_t)sy * src.alphaRowStep + sx;
     // Rows first (into a plain block when the columns still have to be done), then columns.
     const uint8_t* rows = from;
     ptrdiff_t rowsStep = src.alphaRowStep;
@@ -290,9 +219,10 @@ bool ResampleAlpha(const SurfaceDesc& src, int sx, int sy, int sw, int sh, Surfa
             into = static_cast<uint8_t*>(block);
             intoStep = dw;
         }
+        const ContributionTable table = list.Table();
         for (int y = 0; y < sh; y++)
-            ResampleLine(from + (ptrdiff_t)y * src.alphaRowStep, 1, into + (ptrdiff_t)y * intoStep, 1, 1, list,
-                         nullptr);
+            alpha->resampleLine(from + (ptrdiff_t)y * src.alphaRowStep, 1, into + (ptrdiff_t)y * intoStep, 1, &table,
+                                nullptr);
         rows = into;
         rowsStep = intoStep;
     }
@@ -300,8 +230,9 @@ bool ResampleAlpha(const SurfaceDesc& src, int sx, int sy, int sw, int sh, Surfa
     if (dh != sh) {
         ContributionList list;
         done = list.Build(dh, sh);
+        const ContributionTable table = list.Table();
         for (int x = 0; done && x < dw; x++)
-            ResampleLine(rows + x, rowsStep, target.alphaRowZero + x, target.alphaRowStep, 1, list, nullptr);
+            alpha->resampleLine(rows + x, rowsStep, target.alphaRowZero + x, target.alphaRowStep, &table, nullptr);
     }
     FreeAndNull(&block);
     return done;

@@ -6,7 +6,6 @@
 
 #include <random>
 
-#include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
 #include "reference.h"
 
@@ -14,7 +13,8 @@ namespace ref {
 
 const int kDepths[5] = {8, 15, 16, 24, 32};
 // Plain, MMX alone, SSE2 alone (the plain loops where only MMX has a path) and everything.
-const unsigned long kFeatureSets[4] = {0, CPU_MMX, CPU_SSE2, CPU_MMX | CPU_SSE | CPU_SSE2};
+const unsigned long kFeatureSets[4] = {0, kx::KERNEL_CPU_MMX, kx::KERNEL_CPU_SSE2,
+                                       kx::KERNEL_CPU_MMX | kx::KERNEL_CPU_SSE | kx::KERNEL_CPU_SSE2};
 
 inline uint8_t BiasedByte(std::mt19937& rng)
 {

@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "kalvex2/canvas.h"
-#include "palette/palette.h"
+#include "kalvex2/surface_desc.h"
+#include "kernels/palette_index.h"
 
 namespace ref {
 
@@ -35,7 +35,7 @@ inline uint32_t ToRgb(int depth, uint32_t p)
 
 inline uint32_t Entry(const SharedPalette* pal, uint32_t i)
 {
-    const PALETTEENTRY& e = pal->entries[i & 0xFF];
+    const auto& e = kx::ColoursOf(pal)->entries[i & 0xFF];
     return e.peRed | e.peGreen << 8 | e.peBlue << 16;
 }
 
@@ -48,7 +48,7 @@ inline int Nearest(const SharedPalette* pal, uint32_t c)
     int best = -1;
     long bestD = 0;
     for (int i = 1; i < 256; i++) {
-        const PALETTEENTRY& e = pal->entries[i];
+        const auto& e = kx::ColoursOf(pal)->entries[i];
         long d = (long)(e.peRed - r) * (e.peRed - r) + (long)(e.peGreen - g) * (e.peGreen - g) +
                  (long)(e.peBlue - b) * (e.peBlue - b);
         if (d == 0)

@@ -2,23 +2,32 @@
 // surfaces compared byte for byte with the one-pixel-at-a-time reference of reference_ink.h under every feature
 // set, and surfaces whose memory ends at a page the process may not touch, so a read or write past the last byte
 // faults at once.
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "kalvex2/frame.h"
 #include "kernels/ink_kernels.h"
 #include "kernels/kernel_set.h"
 #include "kernels/row_helpers.h"
+#include "fenced_surface.h"
 #include "random_cases.h"
 #include "reference_ink.h"
 
 using namespace kx;
 using ref::BiasedByte;
+using ref::CompareUnderFeatureSets;
+using ref::ExpectOnlyRectChanged;
+using ref::FencedSurface;
 using ref::kDepths;
 using ref::kFeatureSets;
 
@@ -30,13 +39,13 @@ const int kEffects[11] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
 // library's nearest-index answers are the plain search's.
 SharedPalette* InkPalette()
 {
-    static SharedPalette palette = [] {
-        SharedPalette p{};
+    static PaletteColours palette = [] {
+        PaletteColours p{};
         p.version = 0x300;
         p.count = 256;
         std::mt19937 rng(99);
         for (int i = 1; i < 256; i++)
-            p.entries[i] = {(BYTE)rng(), (BYTE)rng(), (BYTE)rng(), 0};
+            p.entries[i] = {(uint8_t)rng(), (uint8_t)rng(), (uint8_t)rng(), 0};
         p.entries[1] = {0xFF, 0xFF, 0xFF, 0};
         p.entries[2] = {0xFF, 0, 0, 0};  // pure red
         p.entries[3] = {0, 0, 0x08, 0};  // a blue that 5-6-5 keeps
@@ -46,128 +55,32 @@ SharedPalette* InkPalette()
         p.entries[9] = {0x80, 0x80, 0x80, 0};
         return p;
     }();
-    return &palette;
-}
-
-// A surface in memory of its own whose last byte sits just before a no-access page; a few guard bytes lie before
-// it and padding after every row. Snapshot() and Restore() take and put back every accessible byte.
-class FencedSurface {
-public:
-    SurfaceDesc d{};
-
-    FencedSurface(int depth, int w, int h, bool bottomUp, int padding, int lead)
-    {
-        ref::DescribeSurface(d, depth, w, h, bottomUp, padding, InkPalette());
-        // The last row's padding is dropped, so that its last pixel ends at the fence.
-        size_t bytes = (size_t)d.pitch * h - (size_t)padding + (size_t)lead;
-        size_t page = 4096, span = (bytes + page - 1) / page * page;
-        block_ = (uint8_t*)VirtualAlloc(nullptr, span + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        DWORD old;
-        VirtualProtect(block_ + span, page, PAGE_NOACCESS, &old);
-        start_ = block_ + span - bytes;
-        size_ = bytes;
-        uint8_t* first = start_ + lead;
-        d.pixelBlock = first;
-        d.rowZero = bottomUp ? first + (size_t)d.pitch * (h - 1) : first;
-    }
-    ~FencedSurface() { VirtualFree(block_, 0, MEM_RELEASE); }
-    FencedSurface(const FencedSurface&) = delete;
-    FencedSurface& operator=(const FencedSurface&) = delete;
-
-    void Randomise(std::mt19937& rng)
-    {
-        for (size_t k = 0; k < size_; k++)
-            start_[k] = BiasedByte(rng);
-    }
-    void AddAlpha(std::mt19937& rng, bool bottomUp)
-    {
-        d.alphaPitch = d.width + 1;
-        d.alphaRowStep = bottomUp ? -d.alphaPitch : d.alphaPitch;
-        alpha_.resize((size_t)d.alphaPitch * d.height);
-        for (auto& b : alpha_)
-            b = BiasedByte(rng);
-        d.alphaBlock = alpha_.data();
-        d.alphaRowZero = alpha_.data() + (bottomUp ? (size_t)d.alphaPitch * (d.height - 1) : 0);
-    }
-    std::vector<uint8_t> Snapshot() const { return std::vector<uint8_t>(start_, start_ + size_); }
-    void Restore(const std::vector<uint8_t>& bytes) { memcpy(start_, bytes.data(), size_); }
-    // Byte offset of (x, y) from the start of the snapshot.
-    size_t Offset(int x, int y) const { return (size_t)(ref::At(&d, x, y) - start_); }
-    uint32_t Pixel(int x, int y) const { return ref::Read(&d, x, y); }
-
-private:
-    uint8_t* block_ = nullptr;
-    uint8_t* start_ = nullptr;
-    size_t size_ = 0;
-    std::vector<uint8_t> alpha_;
-};
-
-// Every byte of after outside the rectangle must equal before.
-void ExpectOnlyRectChanged(const FencedSurface& s, const std::vector<uint8_t>& after,
-                           const std::vector<uint8_t>& before, int x, int y, int w, int h, const std::string& what)
-{
-    std::vector<bool> inside(after.size(), false);
-    for (int j = 0; j < h; j++)
-        for (int b = 0; b < w * s.d.bytesPerPixel; b++)
-            inside[s.Offset(x, y + j) + b] = true;
-    for (size_t k = 0; k < after.size(); k++)
-        if (!inside[k] && after[k] != before[k]) {
-            ADD_FAILURE() << what << ": byte " << k << " outside the rectangle changed";
-            return;
-        }
-}
-
-// Runs op on the destination under every feature set, and ref on a copy, and compares all bytes.
-template <class Op, class Ref>
-void CompareUnderFeatureSets(FencedSurface& dst, int dx, int dy, int w, int h, const std::string& what, Op op,
-                             Ref reference)
-{
-    std::vector<uint8_t> start = dst.Snapshot();
-    reference();
-    std::vector<uint8_t> expected = dst.Snapshot();
-    for (unsigned long features : kFeatureSets) {
-        dst.Restore(start);
-        dst.d.flags = features;
-        op();
-        std::vector<uint8_t> got = dst.Snapshot();
-        if (got != expected) {
-            size_t k = 0;
-            while (got[k] == expected[k])
-                k++;
-            ADD_FAILURE() << what << " with features " << features << " differs at byte " << k << ": got "
-                          << (int)got[k] << ", expected " << (int)expected[k];
-        }
-        ExpectOnlyRectChanged(dst, got, start, dx, dy, w, h, what);
-    }
-    dst.d.flags = 0;
+    return AsSharedPalette(&palette);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Effect codes
 
-TEST(InkEffects, OnlyCodesWithRoutinesAreEffects)
-{
-    for (int code = -2; code <= 20; code++) {
-        bool expected = code >= 1 && code <= 12 && code != 7;
-        EXPECT_EQ(IsInkEffect(code), expected) << code;
-        for (int depth : kDepths)
-            for (unsigned long features : kFeatureSets)
-                EXPECT_EQ(InkRoutinesFor(depth, code, features) != nullptr, expected) << code;
-    }
-}
-
+// Every code that is not an effect leaves the destination as it was, in both slots; what each effect does is the
+// worked cases' and the random surfaces' business.
 TEST(InkEffects, KernelsLeaveTheDestinationForCodesWithoutRoutines)
 {
     for (int depth : kDepths)
-        for (int code : {0, 7, 13, -1}) {
-            FencedSurface src(depth, 20, 2, false, 0, 0), dst(depth, 20, 2, false, 0, 0);
+        for (int code = -2; code <= 20; code++) {
+            if (std::find(std::begin(kEffects), std::end(kEffects), code) != std::end(kEffects))
+                continue;
+            FencedSurface src(depth, 20, 2, false, 0, 0, InkPalette());
+            FencedSurface dst(depth, 20, 2, false, 0, 0, InkPalette());
             std::mt19937 rng(code + depth);
             src.Randomise(rng);
             dst.Randomise(rng);
             std::vector<uint8_t> before = dst.Snapshot();
-            dst.d.kernels->copyOpaqueInk(&dst.d, 0, 0, &src.d, 0, 0, 20, 2, code, 64);
-            dst.d.kernels->copyTransparentInk(&dst.d, 0, 0, &src.d, 0, 0, 20, 2, code, 64);
-            EXPECT_EQ(dst.Snapshot(), before) << "depth " << depth << " code " << code;
+            for (unsigned long features : kFeatureSets) {
+                dst.d.flags = features;
+                dst.d.kernels->copyOpaqueInk(&dst.d, 0, 0, &src.d, 0, 0, 20, 2, code, 64);
+                dst.d.kernels->copyTransparentInk(&dst.d, 0, 0, &src.d, 0, 0, 20, 2, code, 64);
+                EXPECT_EQ(dst.Snapshot(), before) << "depth " << depth << " code " << code << " features " << features;
+            }
         }
 }
 
@@ -231,7 +144,8 @@ TEST_P(InkPixelCases, EveryWidthTransparentAndOpaque)
     for (int w = 1; w <= 33; w++)
         for (bool transparent : {false, true}) {
             SCOPED_TRACE(testing::Message() << "width " << w << (transparent ? " transparent" : " opaque"));
-            FencedSurface src(c.depth, w + 2, 2, false, 1, 3), dst(c.depth, w + 3, 3, true, 2, 1);
+            FencedSurface src(c.depth, w + 2, 2, false, 1, 3, InkPalette());
+            FencedSurface dst(c.depth, w + 3, 3, true, 2, 1, InkPalette());
             std::mt19937 rng(w);
             src.Randomise(rng);
             dst.Randomise(rng);
@@ -262,7 +176,8 @@ TEST(InkEffects, TransparentSourcePixelsLeaveTheDestination)
 {
     for (int depth : kDepths)
         for (int effect : kEffects) {
-            FencedSurface src(depth, 40, 1, false, 0, 0), dst(depth, 40, 1, false, 0, 0);
+            FencedSurface src(depth, 40, 1, false, 0, 0, InkPalette());
+            FencedSurface dst(depth, 40, 1, false, 0, 0, InkPalette());
             std::mt19937 rng(depth * 100 + effect);
             dst.Randomise(rng);
             uint32_t key = depth == 8 ? 0x00 : 0x0F;
@@ -281,11 +196,11 @@ TEST(InkEffects, TransparentSourcePixelsLeaveTheDestination)
 // Code 12 on 8-bit surfaces asks the colour cache but never adds to it; code 1 fills it.
 TEST(InkEffects, ExceptKeyLeavesTheColourCacheAlone)
 {
-    SharedPalette palette = *InkPalette();
+    PaletteColours palette = *ColoursOf(InkPalette());
     std::vector<unsigned char> table(32768, 0);
     palette.inverseTable = table.data();
-    FencedSurface src(8, 16, 1, false, 0, 0), dst(8, 16, 1, false, 0, 0);
-    src.d.palette = dst.d.palette = &palette;
+    FencedSurface src(8, 16, 1, false, 0, 0, InkPalette()), dst(8, 16, 1, false, 0, 0, InkPalette());
+    src.d.palette = dst.d.palette = AsSharedPalette(&palette);
     std::mt19937 rng(12);
     src.Randomise(rng);
     dst.Randomise(rng);
@@ -311,8 +226,10 @@ TEST_P(InkRandom, MatchesReference)
     int w = rng() % 4 == 0 ? 1 + (int)(rng() % 8) : 1 + (int)(rng() % 90);
     int h = 1 + (int)(rng() % 3);
     int sx = (int)(rng() % 3), sy = (int)(rng() % 2), dx = (int)(rng() % 3), dy = (int)(rng() % 2);
-    FencedSurface src(depth, sx + w + (int)(rng() % 2), sy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5));
-    FencedSurface dst(depth, dx + w + (int)(rng() % 2), dy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5));
+    FencedSurface src(depth, sx + w + (int)(rng() % 2), sy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5),
+                      InkPalette());
+    FencedSurface dst(depth, dx + w + (int)(rng() % 2), dy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5),
+                      InkPalette());
     src.Randomise(rng);
     dst.Randomise(rng);
     // Weights around and above 128; keys and transparent values that some pixels hold.
@@ -355,7 +272,7 @@ TEST(InkRoutines, RunAndPixelMatchReference)
         for (int effect : kEffects)
             for (unsigned long features : kFeatureSets) {
                 std::mt19937 rng(depth * 1000 + effect * 10 + (int)features);
-                FencedSurface dst(depth, 37, 1, false, 0, 0);
+                FencedSurface dst(depth, 37, 1, false, 0, 0, InkPalette());
                 dst.Randomise(rng);
                 const InkRoutines* r = InkRoutinesFor(depth, effect, features);
                 ASSERT_TRUE(r);
@@ -382,10 +299,11 @@ TEST(InkRoutines, RunAndPixelMatchReference)
 TEST(InkEffects, FloatingPointWorksAfterMmxBlend)
 {
     for (int depth : {24, 32}) {
-        FencedSurface a(depth, 70, 3, false, 0, 0), b(depth, 70, 3, false, 0, 0);
+        FencedSurface a(depth, 70, 3, false, 0, 0, InkPalette());
+        FencedSurface b(depth, 70, 3, false, 0, 0, InkPalette());
         std::mt19937 rng(depth);
         a.Randomise(rng);
-        b.d.flags = CPU_MMX;
+        b.d.flags = KERNEL_CPU_MMX;
         b.d.kernels->copyOpaqueInk(&b.d, 0, 0, &a.d, 0, 0, 70, 3, INK_BLEND, 50);
         b.d.kernels->copyTransparentInk(&b.d, 0, 0, &a.d, 0, 0, 70, 3, INK_BLEND, 50);
         volatile long double x = 1.5L;
@@ -447,7 +365,8 @@ TEST_P(ConvertPixelCases, EveryWidthAndFeatureSet)
     const ConvertCase& c = GetParam();
     for (int w = 1; w <= 33; w++) {
         SCOPED_TRACE(testing::Message() << "width " << w);
-        FencedSurface src(c.from, w + 1, 2, false, 1, 2), dst(c.to, w + 2, 3, true, 3, 1);
+        FencedSurface src(c.from, w + 1, 2, false, 1, 2, InkPalette());
+        FencedSurface dst(c.to, w + 2, 3, true, 3, 1, InkPalette());
         std::mt19937 rng(w);
         src.Randomise(rng);
         dst.Randomise(rng);
@@ -480,8 +399,8 @@ TEST_P(ConvertRandom, MatchesReference)
     std::mt19937 rng(seed);
     int w = 1 + (int)(rng() % 80), h = 1 + (int)(rng() % 3);
     int sx = (int)(rng() % 3), sy = (int)(rng() % 2), dx = (int)(rng() % 3), dy = (int)(rng() % 2);
-    FencedSurface src(from, sx + w, sy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5));
-    FencedSurface dst(to, dx + w + 1, dy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5));
+    FencedSurface src(from, sx + w, sy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5), InkPalette());
+    FencedSurface dst(to, dx + w + 1, dy + h, rng() & 1, (int)(rng() % 4), (int)(rng() % 5), InkPalette());
     src.Randomise(rng);
     dst.Randomise(rng);
     CompareUnderFeatureSets(
@@ -498,21 +417,7 @@ TEST_P(ConvertRandom, MatchesReference)
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertRandom, testing::Range(0, 250));
 
 // ---------------------------------------------------------------------------------------------------------------
-// Row helpers
-
-TEST(RowHelpers, ReadPixelReturnsTheValueAndAdvances)
-{
-    const uint8_t bytes[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-    const uint32_t expected[5] = {0x11, 0x2211, 0x2211, 0x332211, 0x44332211};
-    for (int f = 0; f < 5; f++) {
-        const uint8_t* p = bytes;
-        EXPECT_EQ(kReadPixel[f](&p), expected[f]) << kDepths[f];
-        EXPECT_EQ(p, bytes + ref::BytesOf(kDepths[f])) << kDepths[f];
-    }
-    EXPECT_EQ(kReadPixel[FORMAT_15], kReadPixel[FORMAT_16]);
-    EXPECT_EQ(kStretchRow[FORMAT_15], kStretchRow[FORMAT_16]);
-    EXPECT_EQ(kStretchRowClipped[FORMAT_15], kStretchRowClipped[FORMAT_16]);
-}
+// Nearest row stretchers (plane kernels 11 and 12)
 
 // Source pixel i has the value i + 1 (in every byte of it); the output names the source pixel behind each.
 std::vector<int> Stretch(int f, int n, int m, const int* clip = nullptr)
@@ -522,9 +427,10 @@ std::vector<int> Stretch(int f, int n, int m, const int* clip = nullptr)
     for (int i = 0; i < n; i++)
         memset(&src[(size_t)i * bytes], i + 1, bytes);
     if (clip)
-        kStretchRowClipped[f](src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1], clip[2]);
+        PlaneKernels(f)->stretchRowClipped(src.data(), dst.data() + bytes, n, m, StretchStep(n, m), clip[0], clip[1],
+                                           clip[2]);
     else
-        kStretchRow[f](src.data(), dst.data() + bytes, n, m, StretchStep(n, m));
+        PlaneKernels(f)->stretchRow(src.data(), dst.data() + bytes, n, m, StretchStep(n, m));
     std::vector<int> out;
     for (int k = 0; k < m + 2; k++) {
         for (int b = 1; b < bytes; b++)
@@ -597,16 +503,16 @@ TEST(RowHelpers, ShrinkNeverReadsPastTheRow)
             for (int m : {n - 1, n / 2, 1}) {
                 if (m < 1)
                     continue;
-                FencedSurface row(kDepths[f], n, 1, false, 0, 0);
+                FencedSurface row(kDepths[f], n, 1, false, 0, 0, InkPalette());
                 for (int i = 0; i < n; i++)
                     memset(row.d.rowZero + (size_t)i * bytes, (i % 250) + 1, bytes);
                 std::vector<uint8_t> out((size_t)m * bytes, 0);
-                kStretchRow[f](row.d.rowZero, out.data(), n, m, StretchStep(n, m));
+                PlaneKernels(f)->stretchRow(row.d.rowZero, out.data(), n, m, StretchStep(n, m));
                 std::vector<int> expected = ref::StretchIndices(n, m, StretchStep(n, m));
                 for (int k = 0; k < m; k++)
                     ASSERT_EQ(out[(size_t)k * bytes], (expected[k] % 250) + 1) << n << " to " << m;
                 std::vector<uint8_t> clipped((size_t)m * bytes, 0);
-                kStretchRowClipped[f](row.d.rowZero, clipped.data(), n, m, StretchStep(n, m), 0, 0, m);
+                PlaneKernels(f)->stretchRowClipped(row.d.rowZero, clipped.data(), n, m, StretchStep(n, m), 0, 0, m);
                 EXPECT_EQ(clipped, out) << n << " to " << m;
             }
         }

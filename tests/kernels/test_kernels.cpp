@@ -3,35 +3,39 @@
 // odd alignments and guard bytes around every rectangle.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "kalvex2/frame.h"
 #include "kernels/kernel_set.h"
+#include "kernels/plane_kernels.h"
+#include "fenced_surface.h"
 #include "random_cases.h"
 #include "reference.h"
 
 using namespace kx;
 using ref::BiasedByte;
+using ref::CompareUnderFeatureSets;
+using ref::ExpectOnlyRectChanged;
+using ref::FencedSurface;
 using ref::kDepths;
 using ref::kFeatureSets;
 
 namespace {
 
-
 // Entry 0 black; some entries repeated so that ties between equally near entries are exercised.
 SharedPalette* TestPalette()
 {
-    static SharedPalette palette = [] {
-        SharedPalette p{};
+    static PaletteColours palette = [] {
+        PaletteColours p{};
         p.version = 0x300;
         p.count = 256;
         std::mt19937 rng(1234);
         for (int i = 1; i < 256; i++) {
-            p.entries[i].peRed = (BYTE)rng();
-            p.entries[i].peGreen = (BYTE)rng();
-            p.entries[i].peBlue = (BYTE)rng();
+            p.entries[i].peRed = (uint8_t)rng();
+            p.entries[i].peGreen = (uint8_t)rng();
+            p.entries[i].peBlue = (uint8_t)rng();
         }
         for (int i = 200; i < 216; i++)
             p.entries[i] = p.entries[i - 100];
@@ -39,100 +43,43 @@ SharedPalette* TestPalette()
         p.entries[9] = {0x80, 0x80, 0x80, 0};
         return p;
     }();
-    return &palette;
+    return AsSharedPalette(&palette);
 }
 
-// A surface over its own memory: guard bytes before and after, padding after every row, an optional alpha plane.
-struct Surface {
-    SurfaceDesc d{};
-    std::vector<uint8_t> mem, alpha;
-    size_t rowZeroAt = 0, alphaZeroAt = 0;
-    static constexpr int kGuard = 24;
-
-    Surface(int depth, int w, int h, bool bottomUp, int padding, int misalign)
-    {
-        ref::DescribeSurface(d, depth, w, h, bottomUp, padding, TestPalette());
-        mem.assign((size_t)kGuard * 2 + misalign + (size_t)d.pitch * h, 0xC5);
-        rowZeroAt = kGuard + misalign + (bottomUp ? (size_t)d.pitch * (h - 1) : 0);
-        Rebase();
-    }
-    Surface(const Surface& o) : d(o.d), mem(o.mem), alpha(o.alpha), rowZeroAt(o.rowZeroAt), alphaZeroAt(o.alphaZeroAt)
-    {
-        Rebase();
-    }
-    void Rebase()
-    {
-        d.rowZero = mem.data() + rowZeroAt;
-        d.pixelBlock = mem.data();
-        d.alphaRowZero = alpha.empty() ? nullptr : alpha.data() + alphaZeroAt;
-        d.alphaBlock = alpha.empty() ? nullptr : alpha.data();
-    }
-    void Randomise(std::mt19937& rng)
-    {
-        for (auto& b : mem)
-            b = BiasedByte(rng);
-    }
-    void AddAlpha(std::mt19937& rng, bool bottomUp)
-    {
-        d.alphaPitch = d.width + 3;
-        d.alphaRowStep = bottomUp ? -d.alphaPitch : d.alphaPitch;
-        alpha.resize((size_t)d.alphaPitch * d.height);
-        for (auto& b : alpha)
-            b = BiasedByte(rng);
-        alphaZeroAt = bottomUp ? (size_t)d.alphaPitch * (d.height - 1) : 0;
-        Rebase();
-    }
-    uint32_t Pixel(int x, int y) const { return ref::Read(&d, x, y); }
-};
-
-// Every byte outside the rectangle (guards, row padding, other pixels) must equal the snapshot.
-void ExpectOnlyRectChanged(const Surface& after, const Surface& before, int x, int y, int w, int h)
-{
-    int bpp = after.d.bytesPerPixel;
-    std::vector<bool> inside(after.mem.size(), false);
-    for (int j = 0; j < h; j++)
-        for (int b = 0; b < w * bpp; b++)
-            inside[(size_t)(ref::At(&after.d, x, y + j) - after.mem.data()) + b] = true;
-    for (size_t k = 0; k < after.mem.size(); k++)
-        if (!inside[k] && after.mem[k] != before.mem[k]) {
-            ADD_FAILURE() << "byte " << k << " outside the rectangle changed";
-            return;
-        }
-}
-
-COLORREF KX_STDCALL MixColours(COLORREF destination, COLORREF source, void* user)
+unsigned long KX_STDCALL MixColours(unsigned long destination, unsigned long source, void* user)
 {
     // Uses every bit of both colours and returns high bits that the kernels must drop.
-    return (destination ^ (source * 3u)) + (COLORREF)(uintptr_t)user;
+    return (destination ^ (source * 3u)) + (unsigned long)(uintptr_t)user;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The tables
 
+// Every slot a caller reaches today is filled in every format; an index outside the formats has no table.
 TEST(KernelTables, SlotsOfEveryFormat)
 {
     for (int f = 0; f < 5; f++) {
         SCOPED_TRACE(kDepths[f]);
         const BlitKernelSet* k = StandardKernels(f);
         ASSERT_TRUE(k);
-        EXPECT_EQ(k, kStandardKernelSets[f]);
         EXPECT_TRUE(k->setPixel && k->getPixel && k->fill && k->copyTransparent && k->copyOpaque);
         EXPECT_TRUE(k->callbackTransparent && k->callbackOpaque && k->mirrorRows && k->replaceColour);
         EXPECT_TRUE(k->copyTransparentInk && k->copyOpaqueInk && k->convert);
-        // Filled by later work; until then nothing may reach them.
-        EXPECT_FALSE(k->compressedSize || k->compress);
-        EXPECT_EQ(k->copyOpaque, StandardKernels(0)->copyOpaque);  // one routine for every format
-
-        const BlitKernelSet* c = CompressedSourceKernels(f);
-        ASSERT_TRUE(c);
-        EXPECT_NE(c, k);
-        const void* const* slots = (const void* const*)c;
-        for (int s = 0; s < 14; s++)
-            EXPECT_EQ(slots[s], nullptr) << "slot " << s;
+        EXPECT_TRUE(CompressedSourceKernels(f));
     }
     EXPECT_EQ(StandardKernels(5), nullptr);
     EXPECT_EQ(StandardKernels(-1), nullptr);
 }
+
+#ifdef KX_CHECK_KERNEL_CONTRACTS
+// Where contracts are checked, a call outside one ends the process naming the broken condition, instead of writing
+// past the rows (here into the fence) or carrying on as if nothing happened.
+TEST(KernelContract, ARectanglePastTheEdgeEndsTheProcess)
+{
+    FencedSurface s(16, 4, 2, false, 0, 0, TestPalette());
+    EXPECT_DEATH(s.d.kernels->fill(&s.d, 2, 1, s.d.rowStep, 3, 1, 0xFFFFFF), "kernel contract broken: InsideSurface");
+}
+#endif
 
 TEST(KernelTables, FormatIndexOfEveryDepth)
 {
@@ -142,6 +89,75 @@ TEST(KernelTables, FormatIndexOfEveryDepth)
     }
     for (int f = 0; f < 5; f++)
         EXPECT_EQ(FormatIndexOfDepth(kDepthOfFormat[f]), f);
+}
+
+unsigned long KX_CDECL Brighten(unsigned long*, unsigned long*, void*) { return 0xFFFFFF; }
+
+// The null tables: every slot of a surface without pixels can be called with arguments that would make a real
+// kernel write, and nothing changes - not the pixels, not the alpha plane, not the bounds it was handed.
+TEST(NullTables, EverySlotIsCallableAndTouchesNothing)
+{
+    std::mt19937 rng(7);
+    FencedSurface s(32, 6, 4, false, 2, 1, TestPalette()), other(32, 6, 4, true, 0, 3, TestPalette());
+    s.Randomise(rng);
+    s.AddAlpha(rng, false);
+    other.Randomise(rng);
+    other.AddAlpha(rng, true);
+    const std::vector<uint8_t> before = s.Snapshot(), alphaBefore = s.Alpha();
+
+    const BlitKernelSet* k = NullKernels();
+    ASSERT_NE(k, nullptr);
+    SurfaceDesc* d = &s.d;
+    k->setPixel(d, 1, 1, 0x030201);
+    EXPECT_EQ(k->getPixel(d, 1, 1), 0u);
+    k->fill(d, 0, 0, d->rowStep, 6, 4, 0x123456);
+    k->copyTransparent(d, 0, 0, &other.d, 0, 0, 6, 4);
+    k->copyTransparentInk(d, 0, 0, &other.d, 0, 0, 6, 4, 1, 64);
+    k->copyOpaque(d, 0, 0, &other.d, 0, 0, 6, 4);
+    k->copyOpaqueInk(d, 0, 0, &other.d, 0, 0, 6, 4, 3, 0);
+    k->callbackTransparent(d, 0, 0, &other.d, 0, 0, 6, 4, MixColours, nullptr);
+    k->callbackOpaque(d, 0, 0, &other.d, 0, 0, 6, 4, MixColours, nullptr);
+    k->mirrorRows(d, 0, 0, d->rowStep, 6, 4);
+    k->replaceColour(d, 0, 0, 6, 4, 24, 0xFFFFFF, s.Pixel(0, 0));
+    k->convert(d, 0, 0, 24, &other.d, 0, 0, 6, 4);
+    uint8_t out[64] = {};
+    k->compressedSize(out, d->rowZero, 6, 4, d->pitch, 0);
+    k->compress(out, d->rowZero, 6, 4, d->pitch, 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 64), std::vector<uint8_t>(64, 0));
+
+    // The plane tables' null member, and what an index outside the formats or a surface of depth 0 is given.
+    SurfaceDesc noFormat{};
+    for (const PlaneKernelSet* p : {NullPlaneKernels(), PlaneKernels(-1), PlaneKernels(FORMAT_COUNT),
+                                    PixelPlaneKernels(&noFormat)}) {
+        ASSERT_NE(p, nullptr);
+        p->quarterTurn(d->rowZero, d->rowStep, other.d.rowZero, other.d.rowStep, 4, 4, 1);
+        RotateSampling turn{0.6, 0.8, 6, 4, 6, 4, 1, 0, 0};
+        p->rotate(d, &other.d, &turn);
+        p->move(d->rowZero, d->rowStep, 0, 0, 1, 1, 4, 3);
+        p->flipRows(d->rowZero, d->rowStep, 0, 0, 6, 4);
+        p->mirrorRows(d->alphaRowZero, d->alphaRowStep, 0, 0, 6, 4);
+        p->copyRows(d->alphaRowZero, d->alphaRowStep, 0, 0, other.d.alphaRowZero, other.d.alphaRowStep, 0, 0, 6, 4);
+        int bounds[4] = {-7, -7, -7, -7};
+        EXPECT_EQ(p->findContent(d, 0, 0, 6, 4, 0, bounds), -1) << "no answer is no content";
+        EXPECT_EQ(bounds[0], -7);
+        int first[3] = {0, 1, 2}, count[3] = {1, 1, 1};
+        int32_t weights[3] = {65536, 65536, 65536};
+        ContributionTable table{3, 1, first, count, weights};
+        p->resampleLine(other.d.rowZero, 3, d->rowZero, 3, &table, nullptr);
+        EXPECT_EQ(p->findOverlap(d, 0, 0, &other.d, 0, 0, 6, 4), -1);
+        uint8_t map[256];
+        for (int i = 0; i < 256; i++)
+            map[i] = (uint8_t)(255 - i);
+        p->remap(d->rowZero, d->rowStep, 0, 0, 24, 4, map);
+        unsigned long snapshot[2 * 7 * 5 + 2], *blocks = snapshot + 70;
+        FilterWalk walk{0, 0, 0, 0, 4, 2, 1, 1, 0, 0, 1, 1, 7, 5, {0, 0, 6, 4}, {0, 0, 6, 4},
+                        snapshot, snapshot + 35, blocks, blocks + 1};
+        p->filter(d, &other.d, &walk, Brighten, nullptr);
+        p->stretchRow(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6);
+        p->stretchRowClipped(other.d.rowZero, d->rowZero, 6, 4, 0x10000 * 4 / 6, 0, 0, 4);
+    }
+    EXPECT_EQ(s.Snapshot(), before);
+    EXPECT_EQ(s.Alpha(), alphaBefore);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -175,13 +191,13 @@ class PixelAccess : public testing::TestWithParam<PixelCase> {};
 TEST_P(PixelAccess, WritesAndReadsTheFormula)
 {
     const PixelCase& c = GetParam();
-    Surface s(c.depth, 3, 2, false, 1, 1);
-    Surface before = s;
+    FencedSurface s(c.depth, 3, 2, false, 1, 1, TestPalette());
+    std::vector<uint8_t> before = s.Snapshot();
     ref::Write(&s.d, 1, 1, c.before);
     s.d.kernels->setPixel(&s.d, 1, 1, c.colour);
     EXPECT_EQ(s.Pixel(1, 1), c.after);
     EXPECT_EQ(s.d.kernels->getPixel(&s.d, 1, 1), c.readBack);
-    ExpectOnlyRectChanged(s, before, 1, 1, 1, 1);
+    ExpectOnlyRectChanged(s, s.Snapshot(), before, 1, 1, 1, 1, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelAccess, testing::ValuesIn(kPixelCases),
@@ -234,8 +250,10 @@ TEST_P(TransparentCopy, EveryWidthAndFeatureSet)
     for (int w = 1; w <= 33; w++)
         for (unsigned long features : kFeatureSets) {
             SCOPED_TRACE(testing::Message() << "width " << w << " features " << features);
-            Surface src(c.depth, w + 2, 2, false, 0, 3);
-            Surface dst(c.depth, w + 3, 3, true, 2, 1);
+            // Both rectangles end at the fence: the source's in its last row, the bottom-up destination's in
+            // row 0, which is last in memory.
+            FencedSurface src(c.depth, w + 1, 2, false, 0, 3, TestPalette());
+            FencedSurface dst(c.depth, w + 2, 2, true, 2, 1, TestPalette());
             src.Randomise(rng);
             dst.Randomise(rng);
             if (c.alpha >= 0) {
@@ -247,13 +265,13 @@ TEST_P(TransparentCopy, EveryWidthAndFeatureSet)
             dst.d.flags = features;
             for (int i = 0; i < w; i++) {
                 ref::Write(&src.d, 1 + i, 1, c.source);
-                ref::Write(&dst.d, 2 + i, 1, c.destination);
+                ref::Write(&dst.d, 2 + i, 0, c.destination);
             }
-            Surface before = dst;
-            dst.d.kernels->copyTransparent(&dst.d, 2, 1, &src.d, 1, 1, w, 1);
+            std::vector<uint8_t> before = dst.Snapshot();
+            dst.d.kernels->copyTransparent(&dst.d, 2, 0, &src.d, 1, 1, w, 1);
             for (int i = 0; i < w; i++)
-                ASSERT_EQ(dst.Pixel(2 + i, 1), c.expected) << "pixel " << i;
-            ExpectOnlyRectChanged(dst, before, 2, 1, w, 1);
+                ASSERT_EQ(dst.Pixel(2 + i, 0), c.expected) << "pixel " << i;
+            ExpectOnlyRectChanged(dst, dst.Snapshot(), before, 2, 0, w, 1, c.name);
         }
 }
 
@@ -265,18 +283,19 @@ TEST(MirrorRows, ReversesEachRowInPlace)
     for (int depth : kDepths)
         for (int w : {2, 5, 8}) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << " width " << w);
-            Surface s(depth, w + 1, 3, true, 1, 2);
+            // Bottom-up: row 0 is last in memory, and its last pixel ends at the fence.
+            FencedSurface s(depth, w + 1, 3, true, 1, 2, TestPalette());
             std::mt19937 rng(w);
             s.Randomise(rng);
             for (int j = 0; j < 2; j++)
                 for (int i = 0; i < w; i++)
                     ref::Write(&s.d, 1 + i, j, (uint32_t)(0x10 * j + 0xA + i));  // A B C D E ...
-            Surface before = s;
+            std::vector<uint8_t> before = s.Snapshot();
             s.d.kernels->mirrorRows(&s.d, 1, 0, s.d.rowStep, w, 2);
             for (int j = 0; j < 2; j++)
                 for (int i = 0; i < w; i++)
                     EXPECT_EQ(s.Pixel(1 + i, j), (uint32_t)(0x10 * j + 0xA + (w - 1 - i)));
-            ExpectOnlyRectChanged(s, before, 1, 0, w, 2);
+            ExpectOnlyRectChanged(s, s.Snapshot(), before, 1, 0, w, 2, "mirror");
         }
 }
 
@@ -311,131 +330,131 @@ RandomCase MakeCase(int seed)
 
 class RandomSurfaces : public testing::TestWithParam<int> {
 protected:
+    // The rectangles reach the surfaces' last rows, and a third of the time their right edges, so that they end
+    // at the fence when the rows are top-down (bottom-up: when they start in row 0).
     void SetUp() override
     {
         c = MakeCase(GetParam());
         std::mt19937 rng(c.seed * 7919u + 1);
-        src.emplace_back(c.depth, c.sx + c.w + (int)(rng() % 3), c.sy + c.h + 1, c.srcBottomUp, (int)(rng() % 5),
-                         (int)(rng() % 8));
-        dst.emplace_back(c.depth, c.dx + c.w + (int)(rng() % 3), c.dy + c.h + 1, c.dstBottomUp, (int)(rng() % 5),
-                         (int)(rng() % 8));
-        src[0].Randomise(rng);
-        dst[0].Randomise(rng);
+        src = std::make_unique<FencedSurface>(c.depth, c.sx + c.w + (int)(rng() % 3), c.sy + c.h, c.srcBottomUp,
+                                              (int)(rng() % 5), (int)(rng() % 8), TestPalette());
+        dst = std::make_unique<FencedSurface>(c.depth, c.dx + c.w + (int)(rng() % 3), c.dy + c.h, c.dstBottomUp,
+                                              (int)(rng() % 5), (int)(rng() % 8), TestPalette());
+        src->Randomise(rng);
+        dst->Randomise(rng);
         // A key that many source pixels match: one of the source's own pixels.
-        src[0].d.transparentNative = src[0].Pixel(c.sx + (int)(rng() % c.w), c.sy);
+        src->d.transparentNative = src->Pixel(c.sx + (int)(rng() % c.w), c.sy);
         seedRng = rng;
     }
 
-    // Runs op on a copy of the destination per feature set, and the reference on another; all must agree.
+    // Runs op under every feature set and the reference, each on the destination as it is now, and compares them
+    // byte for byte; the destination is put back afterwards.
     template <class Kernel, class Reference>
     void Compare(const char* what, Kernel op, Reference reference)
     {
-        Surface expected = dst[0];
-        reference(expected);
-        for (unsigned long features : kFeatureSets) {
-            Surface got = dst[0];
-            got.d.flags = features;
-            op(got);
-            if (got.mem != expected.mem) {
-                size_t k = 0;
-                while (got.mem[k] == expected.mem[k])
-                    k++;
-                ADD_FAILURE() << what << ": case " << c.seed << " (depth " << c.depth << ", w " << c.w << ", h "
-                              << c.h << ") with features " << features << " differs at byte " << k;
-            }
-            ExpectOnlyRectChanged(got, dst[0], c.dx, c.dy, c.w, c.h);
-        }
+        std::vector<uint8_t> start = dst->Snapshot();
+        std::string name = (testing::Message() << what << ": case " << c.seed << " (depth " << c.depth << ", w "
+                                                << c.w << ", h " << c.h << ")")
+                               .GetString();
+        CompareUnderFeatureSets(
+            *dst, c.dx, c.dy, c.w, c.h, name, [&] { op(*dst); }, [&] { reference(*dst); });
+        dst->Restore(start);
     }
 
     RandomCase c;
-    std::vector<Surface> src, dst;
+    std::unique_ptr<FencedSurface> src, dst;
     std::mt19937 seedRng;
 };
 
 TEST_P(RandomSurfaces, MatchReference)
 {
-    Surface& s = src[0];
+    FencedSurface& s = *src;
     const BlitKernelSet* k = s.d.kernels;
     const RandomCase c = this->c;
     std::mt19937 rng = seedRng;
 
     uint32_t colour = c.depth == 8 ? rng() % 256 : (rng() & 1 ? 0xFFFFFF : rng());
-    Compare("fill", [&](Surface& d) { k->fill(&d.d, c.dx, c.dy, d.d.rowStep, c.w, c.h, colour); },
-            [&](Surface& d) { ref::Fill(&d.d, c.dx, c.dy, c.w, c.h, colour); });
+    Compare("fill", [&](auto& d) { k->fill(&d.d, c.dx, c.dy, d.d.rowStep, c.w, c.h, colour); },
+            [&](auto& d) { ref::Fill(&d.d, c.dx, c.dy, c.w, c.h, colour); });
 
-    Compare("opaque copy", [&](Surface& d) { k->copyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+    Compare("opaque copy", [&](auto& d) { k->copyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
 
     Compare("transparent copy",
-            [&](Surface& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+            [&](auto& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
 
     void* user = (void*)(uintptr_t)(rng() % 0x1000000);
     Compare("callback transparent",
-            [&](Surface& d) { k->callbackTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user); },
-            [&](Surface& d) { ref::Callback(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user, true); });
+            [&](auto& d) { k->callbackTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user); },
+            [&](auto& d) { ref::Callback(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user, true); });
     Compare("callback opaque",
-            [&](Surface& d) { k->callbackOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user); },
-            [&](Surface& d) { ref::Callback(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user, false); });
+            [&](auto& d) { k->callbackOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user); },
+            [&](auto& d) { ref::Callback(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h, MixColours, user, false); });
 
     if (c.w >= 2)
-        Compare("mirror", [&](Surface& d) { k->mirrorRows(&d.d, c.dx, c.dy, d.d.rowStep, c.w, c.h); },
-                [&](Surface& d) { ref::MirrorRows(&d.d, c.dx, c.dy, c.w, c.h); });
+        Compare("mirror", [&](auto& d) { k->mirrorRows(&d.d, c.dx, c.dy, d.d.rowStep, c.w, c.h); },
+                [&](auto& d) { ref::MirrorRows(&d.d, c.dx, c.dy, c.w, c.h); });
 
     // The old colour is one the rectangle holds, so that something is replaced.
-    uint32_t old = c.depth == 8 ? dst[0].Pixel(c.dx, c.dy) : ref::ToRgb(c.depth, dst[0].Pixel(c.dx, c.dy));
+    uint32_t old = c.depth == 8 ? dst->Pixel(c.dx, c.dy) : ref::ToRgb(c.depth, dst->Pixel(c.dx, c.dy));
     uint32_t fresh = c.depth == 8 ? rng() % 256 : rng() & 0xFFFFFF;
     int rowBytes = c.w * s.d.bytesPerPixel;
     Compare("replace colour",
-            [&](Surface& d) { k->replaceColour(&d.d, c.dx, c.dy, c.w, c.h, rowBytes, fresh, old); },
-            [&](Surface& d) { ref::ReplaceColour(&d.d, c.dx, c.dy, c.w, c.h, fresh, old); });
+            [&](auto& d) { k->replaceColour(&d.d, c.dx, c.dy, c.w, c.h, rowBytes, fresh, old); },
+            [&](auto& d) { ref::ReplaceColour(&d.d, c.dx, c.dy, c.w, c.h, fresh, old); });
 
     // The pixel kernels, one pixel each, at the rectangle's corners.
     for (int corner = 0; corner < 4; corner++) {
         int x = c.dx + (corner & 1) * (c.w - 1), y = c.dy + (corner >> 1) * (c.h - 1);
         uint32_t set = rng() & (c.depth == 8 && (rng() & 1) ? 0x010000FF : 0xFFFFFFFF);
-        Surface got = dst[0], expected = dst[0];
-        got.d.kernels->setPixel(&got.d, x, y, set);
-        ref::SetPixel(&expected.d, x, y, set);
-        EXPECT_EQ(got.mem, expected.mem) << "set pixel, case " << c.seed << " colour " << set;
-        EXPECT_EQ(got.d.kernels->getPixel(&got.d, x, y), ref::GetPixel(&expected.d, x, y)) << "case " << c.seed;
+        std::vector<uint8_t> start = dst->Snapshot();
+        ref::SetPixel(&dst->d, x, y, set);
+        std::vector<uint8_t> expected = dst->Snapshot();
+        uint32_t expectedRead = ref::GetPixel(&dst->d, x, y);
+        dst->Restore(start);
+        dst->d.kernels->setPixel(&dst->d, x, y, set);
+        EXPECT_EQ(dst->Snapshot(), expected) << "set pixel, case " << c.seed << " colour " << set;
+        EXPECT_EQ(dst->d.kernels->getPixel(&dst->d, x, y), expectedRead) << "case " << c.seed;
+        dst->Restore(start);
     }
 
     // With an alpha plane the transparent copy blends.
     s.AddAlpha(rng, c.alphaBottomUp);
     Compare("alpha copy",
-            [&](Surface& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+            [&](auto& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
     Compare("opaque copy ignores the alpha plane",
-            [&](Surface& d) { k->copyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+            [&](auto& d) { k->copyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyOpaque(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
 }
 
 // Alpha planes as images have them: runs of 0 and 255 of every length, some a multiple of 16 long, with soft
 // edges between them, so that the clear, opaque and mixed blocks of the fast paths all meet row ends and offsets.
 TEST_P(RandomSurfaces, AlphaRunsMatchReference)
 {
-    Surface& s = src[0];
+    FencedSurface& s = *src;
     std::mt19937 rng = seedRng;
     s.AddAlpha(rng, c.alphaBottomUp);
     size_t at = 0;
-    while (at < s.alpha.size()) {
+    std::vector<uint8_t>& alpha = s.Alpha();
+    while (at < alpha.size()) {
         size_t run = rng() % 3 == 0 ? 16 * (1 + rng() % 3) : 1 + rng() % 40;
         unsigned pick = rng() % 5;
-        for (size_t i = 0; i < run && at < s.alpha.size(); i++, at++)
-            s.alpha[at] = pick < 2 ? 0 : pick < 4 ? 255 : (uint8_t)(1 + rng() % 254);
+        for (size_t i = 0; i < run && at < alpha.size(); i++, at++)
+            alpha[at] = pick < 2 ? 0 : pick < 4 ? 255 : (uint8_t)(1 + rng() % 254);
     }
     const BlitKernelSet* k = s.d.kernels;
     const RandomCase c = this->c;
     Compare("alpha runs",
-            [&](Surface& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+            [&](auto& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
 }
 
 // Sources as sprites are: runs of the transparent colour and runs of other pixels, of every length.
 TEST_P(RandomSurfaces, KeyRunsMatchReference)
 {
-    Surface& s = src[0];
+    FencedSurface& s = *src;
     std::mt19937 rng = seedRng;
     uint32_t key = (uint32_t)s.d.transparentNative;
     for (int y = 0; y < s.d.height; y++)
@@ -448,8 +467,8 @@ TEST_P(RandomSurfaces, KeyRunsMatchReference)
     const BlitKernelSet* k = s.d.kernels;
     const RandomCase c = this->c;
     Compare("key runs",
-            [&](Surface& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
-            [&](Surface& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
+            [&](auto& d) { k->copyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); },
+            [&](auto& d) { ref::CopyTransparent(&d.d, c.dx, c.dy, &s.d, c.sx, c.sy, c.w, c.h); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RandomSurfaces, testing::Range(0, 900));
@@ -460,14 +479,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RandomSurfaces, testing::Range(0, 900));
 TEST(MmxState, FloatingPointWorksAfterMmxKernels)
 {
     for (int depth : kDepths) {
-        Surface a(depth, 70, 3, false, 0, 0), b(depth, 70, 3, false, 0, 0);
-        a.d.flags = b.d.flags = CPU_MMX;
+        FencedSurface a(depth, 70, 3, false, 0, 0, TestPalette()), b(depth, 70, 3, false, 0, 0, TestPalette());
+        a.d.flags = b.d.flags = KERNEL_CPU_MMX;
         a.d.kernels->fill(&a.d, 0, 0, a.d.rowStep, 70, 3, 0x123456);
         a.d.kernels->copyOpaque(&b.d, 0, 0, &a.d, 0, 0, 70, 3);
         volatile long double x = 1.5L;
         volatile long double y = x * 3.0L + 0.25L;
         EXPECT_EQ((double)y, 4.75) << depth;
-        EXPECT_EQ(b.mem, a.mem) << depth;
+        EXPECT_EQ(b.Snapshot(), a.Snapshot()) << depth;
     }
 }
 

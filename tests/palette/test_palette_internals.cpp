@@ -142,12 +142,30 @@ TEST(Registry, ProcessDetachFreesEveryRecordAndOrphan)
 
 // --- inverse cache ---
 
-TEST(InverseCache, KeyPutsRedHighest)
+// The cache as a host reads it (the table hangs off the palette record): a colour's cell is its 15-bit key, red
+// highest, and colours that differ only in their low three bits share it.
+TEST(InverseCache, CellsSitWhereTheFifteenBitKeyPutsThem)
 {
-    EXPECT_EQ(ColourKey(255, 0, 0), 31u << 10);
-    EXPECT_EQ(ColourKey(0, 255, 0), 31u << 5);
-    EXPECT_EQ(ColourKey(0, 0, 255), 31u);
-    EXPECT_EQ(ColourKey(7, 7, 7), 0u);
+    Attached main;
+    Logical l;
+    l.Set(30, 255, 0, 0);
+    l.Set(31, 0, 255, 0);
+    l.Set(32, 0, 0, 255);
+    SharedPalette* p = GetSharedPalette(l.get());
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(BuildInverseTable(p), 1);
+    const struct {
+        COLORREF colour;
+        unsigned cell;
+    } cases[] = {{RGB(255, 0, 0), 31u << 10}, {RGB(0, 255, 0), 31u << 5}, {RGB(0, 0, 255), 31u},
+                 {RGB(250, 5, 3), 31u << 10}, {RGB(0x48, 0x91, 0x1F), 9u << 10 | 18u << 5 | 3u}};
+    for (auto c : cases) {
+        int index = FindNearestIndex(p, c.colour);
+        EXPECT_NE(index, 0) << std::hex << c.colour;
+        EXPECT_EQ(p->inverseTable[c.cell], index) << std::hex << c.colour;
+    }
+    EXPECT_NE(FindNearestIndex(p, RGB(255, 0, 0)), FindNearestIndex(p, RGB(0, 0, 255)));
+    ReleasePalette(p);
 }
 
 TEST(InverseCache, BuiltTableHoldsTheLastEntryOfEachKeyAndNeverIndexZero)

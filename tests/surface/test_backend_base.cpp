@@ -211,9 +211,9 @@ TEST(BackendBase, PixelsInsideTheClipOnlyThroughACanvasAtAnOrigin)
     EXPECT_EQ(y, 22);
     EXPECT_EQ(w, 3);
 
-    // Fast access takes backend coordinates and ignores the clip.
+    // Fast access takes backend coordinates and ignores the clip, but is the surface's own pixel slot.
     c.SetPixelFast(0, 9, RGB(0x11, 0x22, 0x33));
-    EXPECT_EQ(s->At(0, 9), 0x112233u) << "fourth byte kept (it was 0)";
+    EXPECT_EQ(s->At(0, 9), 0xAA332211u) << "written by this surface's kernels";
     EXPECT_EQ(c.GetPixelFast(0, 9), (COLORREF)RGB(0x11, 0x22, 0x33));
     EXPECT_EQ(c.GetPixelIndexFast(0, 9), 0) << "not an 8-bit surface";
     EXPECT_EQ(c.Lock(), s->d.rowZero);

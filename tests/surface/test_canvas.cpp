@@ -151,11 +151,18 @@ TEST(Canvas, EveryEmptyCanvasSharesTheOneEmptyBackend)
     EXPECT_EQ(GetBackend(&a), GetBackend(&b));
     EXPECT_EQ(GetBackend(&a), GetBackend(c));
     DeleteCanvas(c);
-    // The empty backend has every descriptor field 0.
+    // The empty backend has every descriptor field 0 but its kernels: a host that calls a slot through the
+    // descriptor of an unset canvas must not jump through a null pointer.
     const SurfaceDesc& d = GetBackend(&a)->d;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&d);
-    for (size_t i = 0; i < sizeof d; i++)
+    for (size_t i = 0; i < offsetof(SurfaceDesc, kernels); i++)
         EXPECT_EQ(bytes[i], 0) << "descriptor byte " << i;
+    EXPECT_NE(d.kernels, nullptr);
+    // The fast members go through those slots: nothing to read, nothing written.
+    a.SetPixelFast(0, 0, RGB(1, 2, 3));
+    a.SetPixelIndexFast(0, 0, 7);
+    EXPECT_EQ(a.GetPixelFast(0, 0), 0u);
+    EXPECT_EQ(a.GetPixelIndexFast(0, 0), 0);
 }
 
 struct PrototypeCase {

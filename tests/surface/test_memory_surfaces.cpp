@@ -152,7 +152,8 @@ TEST(MemorySurface, TransparentColourInEachFormat)
         {16, RGB(255, 255, 255), 0xFFFF, 0xF8FCF8},
         {32, RGB(255, 255, 255), 0x00FFFFFF, RGB(255, 255, 255)},
         {24, RGB(0x12, 0x34, 0x56), 0x123456, RGB(0x12, 0x34, 0x56)},
-        {16, RGB(0x12, 0x34, 0x56), (0x12 >> 3) << 11 | (0x34 >> 2) << 5 | 0x56 >> 3, 0x503410},
+        {16, RGB(0x12, 0x34, 0x56), 0x11AA, 0x503410},
+        {15, RGB(0x12, 0x34, 0x56), 0x08CA, 0x503010},
         {15, 0, 0, 0},
     };
     for (const TransparentCase& c : cases) {

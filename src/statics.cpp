@@ -1,13 +1,11 @@
 // The library's static objects, in the one order that every part relies on: the lock first, then the empty
 // backend that every canvas points at, then the prototype canvases. C++ builds members in declaration order before
 // DllMain runs and destroys them in reverse after its process detach.
-#include "library.h"
+#include "library/library.h"
 #include "surface/backend.h"
 #include "display/window_surface.h"
 
 namespace kx {
-
-void ConstructEmptyBackend();
 
 namespace {
 
@@ -39,6 +37,7 @@ struct LibraryStatics {
         prototypes.grey = &grey;
         prototypes.ddraw = &ddraw;
         prototypes.ddrawSystem = &ddrawSystem;
+        g_lifetimeHooks = {BuildPrototypes, ReleasePrototypes};
     }
 };
 
