@@ -143,11 +143,6 @@ unsigned long AddImage(cApplication* application, unsigned long width, unsigned 
         return 0;
     if (source && K && fourBit)
         return 0;
-    // Until the compressed form has its kernels, compressed sources cannot be read and nothing is encoded.
-    if (source && K && !CompressedSourceKernels(0)->copyOpaque)
-        return 0;
-    if (!StandardKernels(0)->compress)
-        compress = false;
 
     COLORREF colour = ReduceTransparentColour(application, D, transparentColour);
     uint64_t PD = ImagePixelBytes((uint64_t)w, (uint64_t)h, D);
