@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banks/image_pack.h"
+#include "kernels/compressed_kernels.h"
 
 using namespace kx;
 
@@ -16,6 +17,29 @@ uint32_t Word(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32
 
 // Reads every row of an accepted block as a trusting reader does: pairs until the width is covered, pixels
 // from the row's pixel offset. Returns a sum so that nothing is optimised away.
+// The compressed-source copies over an accepted block, into a destination of exactly the image's size, whole and
+// through a window of columns.
+template <class F>
+void BlitBlock(const uint8_t* block, int w, int h, unsigned window)
+{
+    std::vector<uint8_t> pixels((size_t)w * h * F::kBytes);
+    SurfaceDesc src{}, dst{};
+    src.width = dst.width = w;
+    src.height = dst.height = h;
+    src.bytesPerPixel = dst.bytesPerPixel = F::kBytes;
+    src.rowZero = const_cast<uint8_t*>(block);
+    dst.rowZero = pixels.data();
+    dst.pitch = dst.rowStep = w * F::kBytes;
+    src.transparentNative = 0x12345678u & F::kPixelMask;
+    // 8-bit copies never look at the palette, but the contract wants one there.
+    static uint64_t paletteStandIn[8];
+    dst.palette = reinterpret_cast<SharedPalette*>(paletteStandIn);
+    CompressedCopyOpaqueKernel<F>(&dst, 0, 0, &src, 0, 0, w, h);
+    int sx = (int)(window % (unsigned)w), cw = 1 + (int)((window >> 8) % (unsigned)(w - sx));
+    int sy = (int)((window >> 16) % (unsigned)h), ch = h - sy;
+    CompressedCopyTransparentKernel<F>(&dst, 0, 0, &src, sx, sy, cw, ch);
+}
+
 unsigned ReadRows(const uint8_t* block, int w, int h, int bpp)
 {
     unsigned sum = 0;
@@ -84,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             block.resize(layout.total);  // what the bank would keep: the block and nothing after it
             volatile unsigned sink = ReadRows(block.data(), w, h, bpp);
             (void)sink;
+            switch (bpp) {
+            case 1: BlitBlock<Format8>(block.data(), w, h, param * 2654435761u); break;
+            case 2: BlitBlock<Format16>(block.data(), w, h, param * 2654435761u); break;
+            case 3: BlitBlock<Format24>(block.data(), w, h, param * 2654435761u); break;
+            default: BlitBlock<Format32>(block.data(), w, h, param * 2654435761u); break;
+            }
         }
         break;
     }

@@ -15,7 +15,8 @@ mkdir -p "$out/corpus-bank_data"
 
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 clang++ -std=c++20 -g -O1 $san -fsanitize=fuzzer -I"$root/src" -I"$root/include" \
-  "$root/fuzz/fuzz_bank_data.cpp" "$root/src/banks/image_pack.cpp" -o "$out/fuzz_bank_data"
+  -msse2 "$root/fuzz/fuzz_bank_data.cpp" "$root/src/banks/image_pack.cpp" "$root"/src/kernels/*.cpp \
+  -o "$out/fuzz_bank_data"
 
 # Seeds: a packed run, a packing round trip, a 4-bit row and a small valid compressed block (w 5, h 1, 1 byte).
 python3 - "$out/corpus-bank_data" <<'PY'
