@@ -125,6 +125,18 @@ inline void WalkCompressedRow(const uint8_t* block, int y, int sx, int w, Skip s
     }
 }
 
+// Kept runs are short in busy pictures: a few pixels are moved one by one rather than through a call.
+template <class F>
+inline void CopyRun(uint8_t* d, const uint8_t* p, int n)
+{
+    if (n <= 8) {
+        for (int i = 0; i < n; i++, d += F::kBytes, p += F::kBytes)
+            F::Store(d, F::Load(p));
+    } else {
+        memcpy(d, p, (size_t)n * F::kBytes);
+    }
+}
+
 template <class F>
 inline void ExpectCompressedCopy(const SurfaceDesc* dst, int dx, int dy, const SurfaceDesc* src, int sx, int sy,
                                  int w, int h)
@@ -144,9 +156,7 @@ void CompressedCopyTransparentKernel(SurfaceDesc* dst, int dx, int dy, const Sur
     for (int j = 0; j < h; j++, drow += dst->rowStep)
         WalkCompressedRow<F::kBytes>(
             src->rowZero, sy + j, sx, w, [](int, int) {},
-            [drow](int at, const uint8_t* p, int n) {
-                memcpy(drow + (ptrdiff_t)at * F::kBytes, p, (size_t)n * F::kBytes);
-            });
+            [drow](int at, const uint8_t* p, int n) { CopyRun<F>(drow + (ptrdiff_t)at * F::kBytes, p, n); });
 }
 
 // Slot 5: as slot 3, and transparent pixels become the source's transparent value.
@@ -169,9 +179,7 @@ void CompressedCopyOpaqueKernel(SurfaceDesc* dst, int dx, int dy, const SurfaceD
                         F::Store(p, key);
                 }
             },
-            [drow](int at, const uint8_t* p, int n) {
-                memcpy(drow + (ptrdiff_t)at * F::kBytes, p, (size_t)n * F::kBytes);
-            });
+            [drow](int at, const uint8_t* p, int n) { CopyRun<F>(drow + (ptrdiff_t)at * F::kBytes, p, n); });
 }
 
 // Slot 4: the effect's row routine over kept pixels; transparent ones leave the destination.
