@@ -161,6 +161,8 @@ unsigned long AddImage(cApplication* application, unsigned long width, unsigned 
             // The size word, row table and control bytes come as they are; only the pixel bytes are packed.
             uint32_t total, pixelsAt;
             memcpy(&total, src, 4);
+            if (total < 12)  // not even the size word and the first row's offsets: nothing more is read
+                return 0;
             memcpy(&pixelsAt, src + 8, 4);
             uint64_t head = (uint64_t)pixelsAt + 4;
             if (total > kMaxImageBytes || head > total || head < 4 + 8 * (uint64_t)h ||

@@ -186,6 +186,24 @@ int main(int argc, char** argv)
             std::vector<unsigned char> data;
             if (flags & IMAGE_SOURCE_COMPRESSED) {
                 data = Block(rng, app, w, h, S >= 3 && S != 5 && S <= 8 ? S : 3);
+                if (M && data.size() >= 12) {
+                    // Packed blocks keep their size word, row table and control bytes; the pixel bytes go as literal
+                    // records (the last unit padded), closed by the zero byte.
+                    uint32_t at;
+                    memcpy(&at, data.data() + 8, 4);
+                    size_t head = (size_t)at + 4 < data.size() ? (size_t)at + 4 : data.size();
+                    int unit = (M & 4) ? 3 : (M & 2) ? 2 : 1;
+                    std::vector<unsigned char> packed(data.begin(), data.begin() + head);
+                    for (size_t i = head; i < data.size();) {
+                        size_t n = (data.size() - i + unit - 1) / unit;
+                        n = n > 127 ? 127 : n;
+                        packed.push_back((unsigned char)(0x80 | n));
+                        for (size_t k = 0; k < n * unit; k++, i++)
+                            packed.push_back(i < data.size() ? data[i] : 0);
+                    }
+                    packed.push_back(0);
+                    data = packed;
+                }
             } else if (M) {
                 data = Records(rng, (M & 4) ? 3 : (M & 2) ? 2 : 1, RowBytes(w, S) * h / 2 + 1);
             } else {
