@@ -34,3 +34,5 @@ echo
 kx_run_child "$KX_WINE" ./ink_bench.exe
 echo
 kx_run_child "$KX_WINE" ./present_bench.exe
+echo
+kx_run_child "$KX_WINE" ./banks_bench.exe "$@"

@@ -106,8 +106,8 @@ const InkRoutines* RoutinesOf(int formatIndex, int effect, unsigned long flags)
     return &table.code[effect];
 }
 
-// The routines of the call with the context filled (the kernel's share, then the effect's init), or null when
-// the effect has no routines.
+}  // namespace
+
 const InkRoutines* StartInk(InkContext* c, const SurfaceDesc* dst, const SurfaceDesc* src, int formatIndex,
                             int effect, uint32_t parameter)
 {
@@ -123,7 +123,6 @@ const InkRoutines* StartInk(InkContext* c, const SurfaceDesc* dst, const Surface
     return r;
 }
 
-}  // namespace
 
 const InkRoutines* InkRoutinesFor(int depth, int effect, unsigned long flags)
 {

@@ -72,6 +72,11 @@ struct InkRoutines {
 // first, then MMX, then the plain ones; all give the same pixels). Null for a code without routines.
 const InkRoutines* InkRoutinesFor(int depth, int effect, unsigned long flags);
 
+// The routines of a kernel call with the context filled (the kernel's share from the two surfaces, then the
+// effect's init), or null when the effect has no routines. Every ink copy, plain or compressed, starts here.
+const InkRoutines* StartInk(InkContext* c, const SurfaceDesc* dst, const SurfaceDesc* src, int formatIndex,
+                            int effect, uint32_t parameter);
+
 // Slots 4 and 6 of the standard sets: (dst, dx, dy, src, sx, sy, w, h, effect, parameter) under the kernel
 // contract, F the source's format (15 or 16 bits by its depth). Instantiated for the five formats in
 // ink_kernels.cpp.

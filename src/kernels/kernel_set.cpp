@@ -1,12 +1,11 @@
 // The format tables and the kernel tables: five standard sets and five compressed-source sets, one per format
-// index, the null set of surfaces without pixels, and the plane tables (five formats, alpha planes, null). Slots
-// whose kernels belong to later work (compressed images 12 and 13, and the compressed-source copies 3 to 6) stay
-// null until that work fills them; nothing calls them before.
+// index, the null set of surfaces without pixels, and the plane tables (five formats, alpha planes, null).
 #include "kernels/kernel_set.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "kernels/compressed_kernels.h"
 #include "kernels/convert_kernels.h"
 #include "kernels/copy_kernels.h"
 #include "kernels/filter_kernels.h"
@@ -65,15 +64,32 @@ constexpr BlitKernelSet StandardSet()
         MirrorRowsKernel<F>,            // 9  MirrorRows
         ReplaceColourKernel<F>,         // 10 ReplaceColour
         ConvertKernel<F>,               // 11 Convert
-        nullptr,                        // 12 CompressedSize (compressed-image work)
-        nullptr,                        // 13 Compress (compressed-image work)
+        CompressedSizeKernel<F>,        // 12 CompressedSize
+        CompressKernel<F>,              // 13 Compress
     };
 }
 
-// Only slots 3 to 6 will ever be filled: such a surface is used as a blit source and nothing else.
+// A surface over a compressed image is a blit source and nothing else: slots 3 to 6 read the block, every other
+// slot is the null kernel, so that a caller that forgets to ask IsCompressed does nothing instead of jumping to 0.
+template <class F>
 constexpr BlitKernelSet CompressedSourceSet()
 {
-    return BlitKernelSet{};
+    return BlitKernelSet{
+        NullSetPixel,                            // 0  SetPixel
+        NullGetPixel,                            // 1  GetPixel
+        NullFill,                                // 2  Fill
+        CompressedCopyTransparentKernel<F>,      // 3  CopyTransparent
+        CompressedCopyTransparentInkKernel<F>,   // 4  CopyTransparentInk
+        CompressedCopyOpaqueKernel<F>,           // 5  CopyOpaque
+        CompressedCopyOpaqueInkKernel<F>,        // 6  CopyOpaqueInk
+        NullCallback,                            // 7  CallbackTransparent
+        NullCallback,                            // 8  CallbackOpaque
+        NullMirrorRows,                          // 9  MirrorRows
+        NullReplaceColour,                       // 10 ReplaceColour
+        NullConvert,                             // 11 Convert
+        NullCompress,                            // 12 CompressedSize
+        NullCompress,                            // 13 Compress
+    };
 }
 
 const BlitKernelSet kStandard8 = StandardSet<Format8>();
@@ -82,11 +98,11 @@ const BlitKernelSet kStandard16 = StandardSet<Format16>();
 const BlitKernelSet kStandard24 = StandardSet<Format24>();
 const BlitKernelSet kStandard32 = StandardSet<Format32>();
 
-const BlitKernelSet kCompressedSource8 = CompressedSourceSet();
-const BlitKernelSet kCompressedSource15 = CompressedSourceSet();
-const BlitKernelSet kCompressedSource16 = CompressedSourceSet();
-const BlitKernelSet kCompressedSource24 = CompressedSourceSet();
-const BlitKernelSet kCompressedSource32 = CompressedSourceSet();
+const BlitKernelSet kCompressedSource8 = CompressedSourceSet<Format8>();
+const BlitKernelSet kCompressedSource15 = CompressedSourceSet<Format15>();
+const BlitKernelSet kCompressedSource16 = CompressedSourceSet<Format16>();
+const BlitKernelSet kCompressedSource24 = CompressedSourceSet<Format24>();
+const BlitKernelSet kCompressedSource32 = CompressedSourceSet<Format32>();
 
 // Every slot filled, 12 and 13 included: a surface without pixels has nothing to compress either.
 constexpr BlitKernelSet kNullSet{
@@ -196,7 +212,10 @@ const PlaneKernelSet* PlaneKernels(int formatIndex)
 
 const PlaneKernelSet* PixelPlaneKernels(const SurfaceDesc* d)
 {
-    return d->depth > 0 ? PlaneKernels(d->formatIndex) : &kNullPlane;
+    // A compressed block is no plane of pixels: whatever would walk it as one does nothing.
+    if (d->depth <= 0 || (d->kernels && d->kernels == CompressedSourceKernels(d->formatIndex)))
+        return &kNullPlane;
+    return PlaneKernels(d->formatIndex);
 }
 
 const PlaneKernelSet* AlphaPlaneKernels() { return &kAlphaPlane; }

@@ -6,13 +6,15 @@
 
 namespace kx {
 
-// Locks the source, then the destination (once when they are the same surface); unlocks what it locked.
+// Locks the source, then the destination (once when they are the same surface); unlocks what it locked. A
+// compressed destination is never locked, so the pair fails.
 class LockedPair {
 public:
     LockedPair(cSurfaceBackend* src, cSurfaceBackend* dst) : src_(src), dst_(dst != src ? dst : nullptr)
     {
         srcLocked_ = src_->Lock() != 0;
-        dstLocked_ = srcLocked_ && (!dst_ || dst_->Lock() != 0);
+        // A compressed surface is a blit source only: nothing may write its block as if it held pixels.
+        dstLocked_ = srcLocked_ && !dst->IsCompressed() && (!dst_ || dst_->Lock() != 0);
     }
     ~LockedPair()
     {

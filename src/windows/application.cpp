@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "library/library.h"
 #include "sound/app_sound.h"
+#include "banks/bank_rows.h"
 #include "surface/backend.h"
 #include "surface/mem_surface.h"
 #include "palette/palette.h"
@@ -167,6 +168,8 @@ void DestroyApplication(cApplication* application)
     StopMusic(application);
     StopAllSamples(application);
     DestroyFrameWindows(application);
+    // Every row, masks included: nothing else frees them once the object is gone.
+    FreeAllBankRows(application);
 
     ReleasePalette(application->palette);
     application->palette = nullptr;
